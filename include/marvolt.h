@@ -1,0 +1,229 @@
+/*
+ * marvolt.h: the public interface of the Marvolt reasoning engine.
+ *
+ * Marvolt reasons over semantic descriptions built on opaque 64-bit entity
+ * handles chosen by the host. This header is valid C11 and C++; it is the only
+ * header a host needs.
+ *
+ * Conventions, kept by every function below:
+ *   - Booleans are C `bool` (one byte). Statuses and insertion result codes are
+ *     int32_t. Counts, indexes and cardinalities are uint32_t; an index of
+ *     MVR_NOT_FOUND (0xFFFFFFFF) means "not found".
+ *   - Container statuses: 0 success, 1 memory not available (the container is
+ *     then unchanged). Table insertions: -1 failure, 0 already present,
+ *     1 inserted.
+ *   - Pointer arguments must not be NULL unless the contract says otherwise.
+ *     Optional out arguments may be NULL.
+ *   - Memory the host frees, or hands to the engine, comes from malloc/free.
+ *   - No function throws, logs, or keeps global state; objects are used by one
+ *     thread at a time.
+ */
+#ifndef MARVOLT_H
+#define MARVOLT_H
+
+#include <stdbool.h>
+#include <stddef.h>
+#include <stdint.h>
+
+#if defined(__GNUC__)
+#define MVR_API __attribute__((visibility("default")))
+#else
+#define MVR_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* An entity handle: a concept, role or individual chosen by the host. The
+ * engine compares and hashes handles and never dereferences them; 0 is an
+ * ordinary handle. */
+typedef uint64_t MvrEntityPtr;
+
+#define MVR_NOT_FOUND ((uint32_t)0xFFFFFFFFu)
+/* The at-most cardinality that stands for "no upper bound". */
+#define MVR_UNBOUNDED ((uint32_t)0xFFFFFFFFu)
+
+typedef struct MvrSemDesc MvrSemDesc;
+
+/* ==== Role records ==== */
+
+/* A number restriction (>= n R or <= n R). */
+typedef struct MvrCardinalityRole {
+  MvrEntityPtr role;
+  uint32_t cardinality;
+} MvrCardinalityRole;
+
+/* A universal restriction (forall R.C). The record owns its filler. */
+typedef struct MvrUniversalRole {
+  MvrEntityPtr role;
+  MvrSemDesc *filler;
+} MvrUniversalRole;
+
+/* ==== Vectors ====
+ *
+ * Growable arrays, one family per element type. The operations are documented
+ * once, on the MvrEntityPtr family; the two role families behave the same way
+ * (they have no sorted, min or max operations). A vector owns its storage and
+ * nothing else: no operation frees or copies a universal role's filler, except
+ * deep_copy through its callback. Capacity is always 0 or a power of two; a
+ * vector holds at most 2^31 elements. */
+
+typedef struct MvrEntityPtrVector {
+  uint32_t capacity;
+  uint32_t count;
+  MvrEntityPtr *storage;
+} MvrEntityPtrVector;
+
+typedef struct MvrCardinalityRoleVector {
+  uint32_t capacity;
+  uint32_t count;
+  MvrCardinalityRole *storage;
+} MvrCardinalityRoleVector;
+
+typedef struct MvrUniversalRoleVector {
+  uint32_t capacity;
+  uint32_t count;
+  MvrUniversalRole *storage;
+} MvrUniversalRoleVector;
+
+/* A new empty vector (capacity 0, no storage); NULL when memory is exhausted. */
+MVR_API MvrEntityPtrVector *vector_alloc_MvrEntityPtr(void);
+/* Frees the storage and the record. NULL is ignored. */
+MVR_API void vector_free_MvrEntityPtr(MvrEntityPtrVector *v);
+/* A new vector with the same elements; capacity is the smallest power of two
+ * not below the count. NULL on exhausted memory, with nothing leaked. */
+MVR_API MvrEntityPtrVector *vector_copy_MvrEntityPtr(const MvrEntityPtrVector *v);
+/* A new vector whose element i is copy(element i), called in order. NULL on
+ * exhausted memory. */
+MVR_API MvrEntityPtrVector *vector_deep_copy_MvrEntityPtr(const MvrEntityPtrVector *v,
+                                                         MvrEntityPtr (*copy)(MvrEntityPtr));
+/* Copies the count elements into `array`, which must have room for them. */
+MVR_API void vector_copy_to_array_MvrEntityPtr(const MvrEntityPtrVector *v, MvrEntityPtr *array);
+/* Appends n elements of `array`. n == 0 or a NULL array: 0, nothing changes.
+ * Returns 1 (vector unchanged) when memory is not available. */
+MVR_API int32_t vector_append_array_MvrEntityPtr(MvrEntityPtrVector *v, const MvrEntityPtr *array,
+                                                 uint32_t n);
+/* Appends x, doubling the capacity when full (0 becomes 2). Status. */
+MVR_API int32_t vector_push_MvrEntityPtr(MvrEntityPtrVector *v, MvrEntityPtr x);
+/* Inserts x at i (i <= count), moving later elements up. Status. */
+MVR_API int32_t vector_insert_at_MvrEntityPtr(MvrEntityPtrVector *v, uint32_t i, MvrEntityPtr x);
+/* Removes and returns the last element; count must be at least 1. */
+MVR_API MvrEntityPtr vector_pop_MvrEntityPtr(MvrEntityPtrVector *v);
+/* Removes and returns the element at i (i < count), moving later ones down. */
+MVR_API MvrEntityPtr vector_remove_at_MvrEntityPtr(MvrEntityPtrVector *v, uint32_t i);
+/* Removes the first element equal to x; false when there is none. */
+MVR_API bool vector_remove_MvrEntityPtr(MvrEntityPtrVector *v, MvrEntityPtr x);
+/* Sets count to 0; capacity and storage stay. */
+MVR_API void vector_remove_all_MvrEntityPtr(MvrEntityPtrVector *v);
+/* Makes capacity at least n (rounded up to a power of two). Returns 1 when
+ * memory is not available or n is above 2^31. */
+MVR_API int32_t vector_reserve_capacity_MvrEntityPtr(MvrEntityPtrVector *v, uint32_t n);
+/* Gives back capacity beyond the smallest power of two not below count; an
+ * empty vector releases its storage. Status. */
+MVR_API int32_t vector_shrink_MvrEntityPtr(MvrEntityPtrVector *v);
+/* Reverses the elements in place. */
+MVR_API void vector_reverse_MvrEntityPtr(MvrEntityPtrVector *v);
+/* Index of the first (or last) element equal to x, or MVR_NOT_FOUND. */
+MVR_API uint32_t vector_index_of_MvrEntityPtr(const MvrEntityPtrVector *v, MvrEntityPtr x);
+MVR_API uint32_t vector_index_of_reverse_MvrEntityPtr(const MvrEntityPtrVector *v, MvrEntityPtr x);
+/* Every element of w occurs in v (true when w is empty or w == v). */
+MVR_API bool vector_contains_all_MvrEntityPtr(const MvrEntityPtrVector *v, const MvrEntityPtrVector *w);
+/* Some element of w occurs in v (false when w is empty, true when w == v). */
+MVR_API bool vector_contains_any_MvrEntityPtr(const MvrEntityPtrVector *v, const MvrEntityPtrVector *w);
+/* Same elements in the same order. */
+MVR_API bool vector_equals_MvrEntityPtr(const MvrEntityPtrVector *v, const MvrEntityPtrVector *w);
+/* Index of the smallest (largest) handle, earliest on ties; MVR_NOT_FOUND when
+ * empty. */
+MVR_API uint32_t vector_index_of_min_MvrEntityPtr(const MvrEntityPtrVector *v);
+MVR_API uint32_t vector_index_of_max_MvrEntityPtr(const MvrEntityPtrVector *v);
+/* Sorts the n elements from position `start` ascending (start + n <= count);
+ * no recursion, no allocation, deterministic. */
+MVR_API void vector_sort_range_MvrEntityPtr(MvrEntityPtrVector *v, uint32_t start, uint32_t n);
+/* On a sorted vector: the first position whose element is not below x. */
+MVR_API uint32_t vector_insertion_index_sorted_MvrEntityPtr(const MvrEntityPtrVector *v, MvrEntityPtr x);
+/* On a sorted vector: the first position holding x, or MVR_NOT_FOUND. */
+MVR_API uint32_t vector_index_of_sorted_MvrEntityPtr(const MvrEntityPtrVector *v, MvrEntityPtr x);
+
+/* Cardinality roles: elements are equal when role and cardinality are. */
+MVR_API MvrCardinalityRoleVector *vector_alloc_MvrCardinalityRole(void);
+MVR_API void vector_free_MvrCardinalityRole(MvrCardinalityRoleVector *v);
+MVR_API MvrCardinalityRoleVector *vector_copy_MvrCardinalityRole(const MvrCardinalityRoleVector *v);
+MVR_API MvrCardinalityRoleVector *vector_deep_copy_MvrCardinalityRole(
+    const MvrCardinalityRoleVector *v, MvrCardinalityRole (*copy)(MvrCardinalityRole));
+MVR_API void vector_copy_to_array_MvrCardinalityRole(const MvrCardinalityRoleVector *v,
+                                                     MvrCardinalityRole *array);
+MVR_API int32_t vector_append_array_MvrCardinalityRole(MvrCardinalityRoleVector *v,
+                                                       const MvrCardinalityRole *array, uint32_t n);
+MVR_API int32_t vector_push_MvrCardinalityRole(MvrCardinalityRoleVector *v, MvrCardinalityRole x);
+MVR_API int32_t vector_insert_at_MvrCardinalityRole(MvrCardinalityRoleVector *v, uint32_t i,
+                                                    MvrCardinalityRole x);
+MVR_API MvrCardinalityRole vector_pop_MvrCardinalityRole(MvrCardinalityRoleVector *v);
+MVR_API MvrCardinalityRole vector_remove_at_MvrCardinalityRole(MvrCardinalityRoleVector *v, uint32_t i);
+MVR_API bool vector_remove_MvrCardinalityRole(MvrCardinalityRoleVector *v, MvrCardinalityRole x);
+MVR_API void vector_remove_all_MvrCardinalityRole(MvrCardinalityRoleVector *v);
+MVR_API int32_t vector_reserve_capacity_MvrCardinalityRole(MvrCardinalityRoleVector *v, uint32_t n);
+MVR_API int32_t vector_shrink_MvrCardinalityRole(MvrCardinalityRoleVector *v);
+MVR_API void vector_reverse_MvrCardinalityRole(MvrCardinalityRoleVector *v);
+MVR_API uint32_t vector_index_of_MvrCardinalityRole(const MvrCardinalityRoleVector *v, MvrCardinalityRole x);
+MVR_API uint32_t vector_index_of_reverse_MvrCardinalityRole(const MvrCardinalityRoleVector *v,
+                                                            MvrCardinalityRole x);
+MVR_API bool vector_contains_all_MvrCardinalityRole(const MvrCardinalityRoleVector *v,
+                                                   const MvrCardinalityRoleVector *w);
+MVR_API bool vector_contains_any_MvrCardinalityRole(const MvrCardinalityRoleVector *v,
+                                                   const MvrCardinalityRoleVector *w);
+MVR_API bool vector_equals_MvrCardinalityRole(const MvrCardinalityRoleVector *v,
+                                             const MvrCardinalityRoleVector *w);
+
+/* Universal roles: elements are equal when the roles are equal and the fillers
+ * are equal by mvr_sem_desc_equals. Plain copies share filler pointers; removing,
+ * popping, clearing or freeing never frees a filler. mvr_uv_role_copy is the
+ * deep-copy callback that copies fillers. */
+MVR_API MvrUniversalRoleVector *vector_alloc_MvrUniversalRole(void);
+MVR_API void vector_free_MvrUniversalRole(MvrUniversalRoleVector *v);
+MVR_API MvrUniversalRoleVector *vector_copy_MvrUniversalRole(const MvrUniversalRoleVector *v);
+MVR_API MvrUniversalRoleVector *vector_deep_copy_MvrUniversalRole(const MvrUniversalRoleVector *v,
+                                                                 MvrUniversalRole (*copy)(MvrUniversalRole));
+MVR_API void vector_copy_to_array_MvrUniversalRole(const MvrUniversalRoleVector *v, MvrUniversalRole *array);
+MVR_API int32_t vector_append_array_MvrUniversalRole(MvrUniversalRoleVector *v, const MvrUniversalRole *array,
+                                                     uint32_t n);
+MVR_API int32_t vector_push_MvrUniversalRole(MvrUniversalRoleVector *v, MvrUniversalRole x);
+MVR_API int32_t vector_insert_at_MvrUniversalRole(MvrUniversalRoleVector *v, uint32_t i, MvrUniversalRole x);
+MVR_API MvrUniversalRole vector_pop_MvrUniversalRole(MvrUniversalRoleVector *v);
+MVR_API MvrUniversalRole vector_remove_at_MvrUniversalRole(MvrUniversalRoleVector *v, uint32_t i);
+MVR_API bool vector_remove_MvrUniversalRole(MvrUniversalRoleVector *v, MvrUniversalRole x);
+MVR_API void vector_remove_all_MvrUniversalRole(MvrUniversalRoleVector *v);
+MVR_API int32_t vector_reserve_capacity_MvrUniversalRole(MvrUniversalRoleVector *v, uint32_t n);
+MVR_API int32_t vector_shrink_MvrUniversalRole(MvrUniversalRoleVector *v);
+MVR_API void vector_reverse_MvrUniversalRole(MvrUniversalRoleVector *v);
+MVR_API uint32_t vector_index_of_MvrUniversalRole(const MvrUniversalRoleVector *v, MvrUniversalRole x);
+MVR_API uint32_t vector_index_of_reverse_MvrUniversalRole(const MvrUniversalRoleVector *v, MvrUniversalRole x);
+MVR_API bool vector_contains_all_MvrUniversalRole(const MvrUniversalRoleVector *v,
+                                                 const MvrUniversalRoleVector *w);
+MVR_API bool vector_contains_any_MvrUniversalRole(const MvrUniversalRoleVector *v,
+                                                 const MvrUniversalRoleVector *w);
+MVR_API bool vector_equals_MvrUniversalRole(const MvrUniversalRoleVector *v, const MvrUniversalRoleVector *w);
+
+/* ==== Entity tables ==== */
+
+/* ==== Strings and string provider ==== */
+
+/* ==== Semantic descriptions ==== */
+
+/* Structural equality, order-sensitive; the header bytes (marks included) must
+ * match. Two NULLs are equal, one NULL is not. */
+MVR_API bool mvr_sem_desc_equals(const MvrSemDesc *a, const MvrSemDesc *b);
+
+/* ==== Normal form and structural subsumption ==== */
+
+/* ==== Matchmaking on descriptions ==== */
+
+/* ==== Axiom provider and told subsumers ==== */
+
+/* ==== Knowledge base ==== */
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* MARVOLT_H */

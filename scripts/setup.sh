@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs, with apt-get, what this project needs and the machine lacks.
+# Idempotent: packages already present are left alone.
+#   scripts/setup.sh          build and test dependencies
+#   scripts/setup.sh --bench  also the benchmark peers (Abseil)
+set -euo pipefail
+
+packages=(g++ cmake make binutils libgtest-dev libgmock-dev libbenchmark-dev default-jdk-headless)
+if [[ "${1:-}" == "--bench" ]]; then
+  packages+=(libabsl-dev)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+# A JDK from another source serves as well as Debian's.
+if [[ " ${missing[*]} " == *" default-jdk-headless "* ]] && command -v javac >/dev/null 2>&1; then
+  missing=("${missing[@]/default-jdk-headless/}")
+fi
+missing=($(printf '%s\n' "${missing[@]}" | grep -v '^$' || true))
+
+if ((${#missing[@]})); then
+  echo "setup: installing ${missing[*]}"
+  sudo_cmd=()
+  [[ $(id -u) -ne 0 ]] && sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}"
+else
+  echo "setup: nothing to install"
+fi
