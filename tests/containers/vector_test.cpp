@@ -1,0 +1,317 @@
+// The vector family: growth and capacity rules, searches, the sorted
+// operations, and allocation failure.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+#include "containers/vector.h"
+#include "marvolt.h"
+#include "support/failing_alloc.h"
+
+namespace {
+
+using Handles = std::vector<MvrEntityPtr>;
+
+// A free-standing handle vector holding `values`.
+struct HandleVec {
+  MvrEntityPtrVector *v = vector_alloc_MvrEntityPtr();
+  explicit HandleVec(const Handles &values = {}) {
+    for (MvrEntityPtr h : values) EXPECT_EQ(vector_push_MvrEntityPtr(v, h), 0);
+  }
+  ~HandleVec() { vector_free_MvrEntityPtr(v); }
+  Handles contents() const { return Handles(v->storage, v->storage + v->count); }
+};
+
+TEST(VectorCapacity, PushDoublesFromTwo) {
+  HandleVec a;
+  std::vector<uint32_t> capacities;
+  for (MvrEntityPtr h = 0; h < 5; ++h) {
+    ASSERT_EQ(vector_push_MvrEntityPtr(a.v, h), 0);
+    capacities.push_back(a.v->capacity);
+  }
+  EXPECT_EQ(capacities, (std::vector<uint32_t>{2, 2, 4, 4, 8}));
+  EXPECT_EQ(a.contents(), (Handles{0, 1, 2, 3, 4}));
+}
+
+TEST(VectorCapacity, ReserveRoundsUpToPowerOfTwo) {
+  struct Case {
+    uint32_t request, capacity;
+  } cases[] = {{0, 0}, {1, 1}, {3, 4}, {4, 4}, {5, 8}, {1000, 1024}};
+  for (const Case &c : cases) {
+    HandleVec a;
+    EXPECT_EQ(vector_reserve_capacity_MvrEntityPtr(a.v, c.request), 0);
+    EXPECT_EQ(a.v->capacity, c.capacity) << c.request;
+  }
+  HandleVec one;
+  vector_reserve_capacity_MvrEntityPtr(one.v, 1);
+  vector_push_MvrEntityPtr(one.v, 1);
+  vector_push_MvrEntityPtr(one.v, 2);
+  EXPECT_EQ(one.v->capacity, 2u);
+  EXPECT_EQ(vector_reserve_capacity_MvrEntityPtr(one.v, 2), 0);
+  EXPECT_EQ(one.v->capacity, 2u);
+}
+
+TEST(VectorCapacity, ShrinkToPowerOfTwoOrRelease) {
+  HandleVec a({1, 2, 3, 4, 5});
+  vector_reserve_capacity_MvrEntityPtr(a.v, 16);
+  EXPECT_EQ(vector_shrink_MvrEntityPtr(a.v), 0);
+  EXPECT_EQ(a.v->capacity, 8u);
+  EXPECT_EQ(a.contents(), (Handles{1, 2, 3, 4, 5}));
+
+  vector_remove_all_MvrEntityPtr(a.v);
+  EXPECT_EQ(a.v->capacity, 8u);  // clearing keeps the storage
+  EXPECT_EQ(vector_shrink_MvrEntityPtr(a.v), 0);
+  EXPECT_EQ(a.v->capacity, 0u);
+  EXPECT_EQ(a.v->storage, nullptr);
+  vector_push_MvrEntityPtr(a.v, 9);
+  EXPECT_EQ(a.v->capacity, 2u);
+}
+
+TEST(VectorCapacity, SizesBeyondTwoToThe31FailCleanly) {
+  HandleVec a({1});
+  EXPECT_EQ(vector_reserve_capacity_MvrEntityPtr(a.v, 0x80000001u), 1);
+  EXPECT_EQ(vector_reserve_capacity_MvrEntityPtr(a.v, 0xFFFFFFFFu), 1);
+  EXPECT_EQ(a.v->capacity, 2u);
+
+  // A full vector at the largest capacity refuses to grow before touching its
+  // storage, so a fake record shows it without allocating 16 GiB.
+  MvrEntityPtrVector full{0x80000000u, 0x80000000u, nullptr};
+  EXPECT_EQ(vector_push_MvrEntityPtr(&full, 1), 1);
+  EXPECT_EQ(vector_insert_at_MvrEntityPtr(&full, 0, 1), 1);
+  MvrEntityPtr one = 1;
+  EXPECT_EQ(vector_append_array_MvrEntityPtr(&full, &one, 1), 1);
+  EXPECT_EQ(full.count, 0x80000000u);
+}
+
+TEST(VectorEdits, InsertRemoveAndReverse) {
+  HandleVec a({1, 2, 4});
+  ASSERT_EQ(vector_insert_at_MvrEntityPtr(a.v, 2, 3), 0);
+  ASSERT_EQ(vector_insert_at_MvrEntityPtr(a.v, 4, 5), 0);
+  ASSERT_EQ(vector_insert_at_MvrEntityPtr(a.v, 0, 0), 0);
+  EXPECT_EQ(a.contents(), (Handles{0, 1, 2, 3, 4, 5}));
+  EXPECT_EQ(vector_remove_at_MvrEntityPtr(a.v, 0), 0u);
+  EXPECT_EQ(vector_remove_at_MvrEntityPtr(a.v, 4), 5u);
+  EXPECT_EQ(vector_pop_MvrEntityPtr(a.v), 4u);
+  vector_reverse_MvrEntityPtr(a.v);
+  EXPECT_EQ(a.contents(), (Handles{3, 2, 1}));
+
+  HandleVec twice({7, 8, 7});
+  EXPECT_TRUE(vector_remove_MvrEntityPtr(twice.v, 7));
+  EXPECT_EQ(twice.contents(), (Handles{8, 7}));
+  EXPECT_FALSE(vector_remove_MvrEntityPtr(twice.v, 9));
+}
+
+TEST(VectorEdits, AppendArray) {
+  HandleVec a({1});
+  MvrEntityPtr more[] = {2, 3, 4};
+  EXPECT_EQ(vector_append_array_MvrEntityPtr(a.v, more, 3), 0);
+  EXPECT_EQ(a.contents(), (Handles{1, 2, 3, 4}));
+  EXPECT_EQ(a.v->capacity, 4u);
+  EXPECT_EQ(vector_append_array_MvrEntityPtr(a.v, nullptr, 3), 0);
+  EXPECT_EQ(vector_append_array_MvrEntityPtr(a.v, more, 0), 0);
+  EXPECT_EQ(a.v->count, 4u);
+
+  HandleVec empty;
+  EXPECT_EQ(vector_append_array_MvrEntityPtr(empty.v, more, 0), 0);
+  EXPECT_EQ(empty.v->storage, nullptr);
+}
+
+TEST(VectorSearch, IndexesAndSetTests) {
+  HandleVec a({5, 3, 3, 9});
+  EXPECT_EQ(vector_index_of_MvrEntityPtr(a.v, 3), 1u);
+  EXPECT_EQ(vector_index_of_reverse_MvrEntityPtr(a.v, 3), 2u);
+  EXPECT_EQ(vector_index_of_MvrEntityPtr(a.v, 4), MVR_NOT_FOUND);
+  EXPECT_EQ(vector_index_of_reverse_MvrEntityPtr(a.v, 4), MVR_NOT_FOUND);
+
+  HandleVec empty, sub({9, 5}), other({9, 6});
+  EXPECT_TRUE(vector_contains_all_MvrEntityPtr(a.v, sub.v));
+  EXPECT_FALSE(vector_contains_all_MvrEntityPtr(a.v, other.v));
+  EXPECT_TRUE(vector_contains_all_MvrEntityPtr(a.v, empty.v));
+  EXPECT_TRUE(vector_contains_any_MvrEntityPtr(a.v, other.v));
+  EXPECT_FALSE(vector_contains_any_MvrEntityPtr(a.v, empty.v));
+  EXPECT_TRUE(vector_contains_any_MvrEntityPtr(empty.v, empty.v));  // same record
+
+  HandleVec same({5, 3, 3, 9}), reordered({3, 5, 3, 9});
+  EXPECT_TRUE(vector_equals_MvrEntityPtr(a.v, same.v));
+  EXPECT_FALSE(vector_equals_MvrEntityPtr(a.v, reordered.v));
+  EXPECT_FALSE(vector_equals_MvrEntityPtr(a.v, sub.v));
+  EXPECT_TRUE(vector_equals_MvrEntityPtr(empty.v, HandleVec().v));
+}
+
+TEST(VectorSearch, MinAndMaxPreferEarliest) {
+  struct Case {
+    Handles values;
+    uint32_t min, max;
+  } cases[] = {
+      {{}, MVR_NOT_FOUND, MVR_NOT_FOUND},
+      {{4}, 0, 0},
+      {{5, 3, 3}, 1, 0},
+      {{7, 2, 7}, 1, 0},
+      {{1, 0xFFFFFFFFFFFFFFFFull, 0}, 2, 1},  // unsigned order
+  };
+  for (const Case &c : cases) {
+    HandleVec a(c.values);
+    EXPECT_EQ(vector_index_of_min_MvrEntityPtr(a.v), c.min);
+    EXPECT_EQ(vector_index_of_max_MvrEntityPtr(a.v), c.max);
+  }
+}
+
+TEST(VectorSorted, InsertionIndexAndSortedIndex) {
+  HandleVec a({1, 3, 3, 9});
+  struct Case {
+    MvrEntityPtr x;
+    uint32_t insertion, found;
+  } cases[] = {{0, 0, MVR_NOT_FOUND}, {1, 0, 0}, {3, 1, 1}, {4, 3, MVR_NOT_FOUND}, {9, 3, 3}, {10, 4, MVR_NOT_FOUND}};
+  for (const Case &c : cases) {
+    EXPECT_EQ(vector_insertion_index_sorted_MvrEntityPtr(a.v, c.x), c.insertion) << c.x;
+    EXPECT_EQ(vector_index_of_sorted_MvrEntityPtr(a.v, c.x), c.found) << c.x;
+  }
+  HandleVec empty;
+  EXPECT_EQ(vector_index_of_sorted_MvrEntityPtr(empty.v, 1), MVR_NOT_FOUND);
+  EXPECT_EQ(vector_insertion_index_sorted_MvrEntityPtr(empty.v, 1), 0u);
+
+  // Long enough to take the halving path, with runs of equal handles.
+  Handles values;
+  for (MvrEntityPtr h = 0; h < 200; ++h) values.insert(values.end(), h % 7 + 1, h * 2);
+  HandleVec big(values);
+  for (MvrEntityPtr x = 0; x <= 401; ++x) {
+    uint32_t expect = static_cast<uint32_t>(std::lower_bound(values.begin(), values.end(), x) - values.begin());
+    ASSERT_EQ(vector_insertion_index_sorted_MvrEntityPtr(big.v, x), expect) << x;
+    ASSERT_EQ(vector_index_of_sorted_MvrEntityPtr(big.v, x), x % 2 == 0 && x < 400 ? expect : MVR_NOT_FOUND) << x;
+  }
+}
+
+TEST(VectorSorted, SortRangeMatchesStdSort) {
+  std::mt19937_64 rng(7);
+  std::vector<Handles> inputs;
+  for (uint32_t n : {0u, 1u, 2u, 3u, 17u, 1000u, 20000u}) {
+    Handles random(n), few(n), ascending(n), descending(n);
+    for (uint32_t i = 0; i < n; ++i) {
+      random[i] = rng();
+      few[i] = rng() % 3;
+      ascending[i] = i;
+      descending[i] = n - i;
+    }
+    inputs.insert(inputs.end(), {random, few, ascending, descending, Handles(n, 42)});
+  }
+  for (const Handles &input : inputs) {
+    HandleVec a(input);
+    vector_sort_range_MvrEntityPtr(a.v, 0, a.v->count);
+    Handles expect = input;
+    std::sort(expect.begin(), expect.end());
+    ASSERT_EQ(a.contents(), expect) << input.size();
+  }
+}
+
+TEST(VectorSorted, SortRangeTouchesOnlyItsRange) {
+  HandleVec a({9, 8, 7, 6, 5, 4, 3});
+  vector_sort_range_MvrEntityPtr(a.v, 2, 3);  // a count, not an end position
+  EXPECT_EQ(a.contents(), (Handles{9, 8, 5, 6, 7, 4, 3}));
+  vector_sort_range_MvrEntityPtr(a.v, 0, 1);
+  vector_sort_range_MvrEntityPtr(a.v, 6, 0);
+  EXPECT_EQ(a.contents(), (Handles{9, 8, 5, 6, 7, 4, 3}));
+}
+
+TEST(VectorCopies, CopyIsTightAndIndependent) {
+  HandleVec a({1, 2, 3, 4, 5});
+  MvrEntityPtrVector *c = vector_copy_MvrEntityPtr(a.v);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->capacity, 8u);
+  EXPECT_TRUE(vector_equals_MvrEntityPtr(a.v, c));
+  EXPECT_NE(c->storage, a.v->storage);
+  vector_free_MvrEntityPtr(c);
+
+  HandleVec empty;
+  c = vector_copy_MvrEntityPtr(empty.v);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->capacity, 0u);
+  EXPECT_EQ(c->storage, nullptr);
+  vector_free_MvrEntityPtr(c);
+
+  c = vector_deep_copy_MvrEntityPtr(a.v, [](MvrEntityPtr h) { return h * 10; });
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(Handles(c->storage, c->storage + c->count), (Handles{10, 20, 30, 40, 50}));
+  Handles out(5);
+  vector_copy_to_array_MvrEntityPtr(c, out.data());
+  EXPECT_EQ(out, (Handles{10, 20, 30, 40, 50}));
+  vector_free_MvrEntityPtr(c);
+}
+
+// Every growing operation, made to fail at each of its allocations, reports 1
+// and leaves the vector exactly as it was.
+TEST(VectorFailure, GrowingOperationsLeaveVectorUnchanged) {
+  using Op = int32_t (*)(MvrEntityPtrVector *);
+  static const MvrEntityPtr more[] = {7, 8, 9};
+  Op ops[] = {
+      [](MvrEntityPtrVector *v) { return vector_push_MvrEntityPtr(v, 7); },
+      [](MvrEntityPtrVector *v) { return vector_insert_at_MvrEntityPtr(v, 1, 7); },
+      [](MvrEntityPtrVector *v) { return vector_append_array_MvrEntityPtr(v, more, 3); },
+      [](MvrEntityPtrVector *v) { return vector_reserve_capacity_MvrEntityPtr(v, 100); },
+      [](MvrEntityPtrVector *v) { return vector_shrink_MvrEntityPtr(v); },
+  };
+  for (Op op : ops) {
+    HandleVec a({1, 2, 3, 4, 5, 6, 7, 8});  // full: the next push must grow
+    if (op == ops[4]) vector_reserve_capacity_MvrEntityPtr(a.v, 64);
+    uint32_t capacity = a.v->capacity;
+    mvr::test::FailAllocation fail(0);
+    EXPECT_EQ(op(a.v), 1);
+    EXPECT_TRUE(fail.fired());
+    EXPECT_EQ(a.v->capacity, capacity);
+    EXPECT_EQ(a.contents(), (Handles{1, 2, 3, 4, 5, 6, 7, 8}));
+  }
+}
+
+TEST(VectorFailure, AllocAndCopiesReturnNullWithoutLeaks) {
+  HandleVec a({1, 2, 3});
+  int failures = mvr::test::for_each_allocation_failure([&](auto fired) {
+    MvrEntityPtrVector *c = vector_copy_MvrEntityPtr(a.v);
+    EXPECT_EQ(c == nullptr, fired());
+    vector_free_MvrEntityPtr(c);
+    MvrEntityPtrVector *d = vector_deep_copy_MvrEntityPtr(a.v, [](MvrEntityPtr h) { return h; });
+    EXPECT_TRUE(d != nullptr || fired());
+    vector_free_MvrEntityPtr(d);
+  });
+  EXPECT_GE(failures, 3);  // record and storage of each copy
+  {
+    mvr::test::FailAllocation fail(0);
+    EXPECT_EQ(vector_alloc_MvrEntityPtr(), nullptr);
+  }
+}
+
+// The role families share the generic code; these check their equality rules.
+TEST(RoleVectors, CardinalityEqualityUsesBothFields) {
+  MvrCardinalityRoleVector *v = vector_alloc_MvrCardinalityRole();
+  vector_push_MvrCardinalityRole(v, {1, 2});
+  vector_push_MvrCardinalityRole(v, {1, 3});
+  EXPECT_EQ(vector_index_of_MvrCardinalityRole(v, {1, 3}), 1u);
+  EXPECT_EQ(vector_index_of_MvrCardinalityRole(v, {1, 4}), MVR_NOT_FOUND);
+  EXPECT_TRUE(vector_remove_MvrCardinalityRole(v, {1, 3}));
+  MvrCardinalityRole last = vector_pop_MvrCardinalityRole(v);
+  EXPECT_EQ(last.role, 1u);
+  EXPECT_EQ(last.cardinality, 2u);
+  vector_free_MvrCardinalityRole(v);
+}
+
+TEST(RoleVectors, UniversalPlainCopySharesFillers) {
+  MvrSemDesc *filler = mvr_sem_desc_alloc();
+  MvrUniversalRoleVector *v = vector_alloc_MvrUniversalRole();
+  vector_push_MvrUniversalRole(v, {5, filler});
+  MvrUniversalRoleVector *c = vector_copy_MvrUniversalRole(v);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->storage[0].filler, filler);
+  EXPECT_TRUE(vector_equals_MvrUniversalRole(v, c));
+  vector_free_MvrUniversalRole(c);  // frees no filler
+
+  MvrUniversalRoleVector *deep = vector_deep_copy_MvrUniversalRole(v, mvr_uv_role_copy);
+  ASSERT_NE(deep, nullptr);
+  EXPECT_NE(deep->storage[0].filler, filler);
+  EXPECT_TRUE(mvr_sem_desc_equals(deep->storage[0].filler, filler));
+  mvr_sem_desc_free(deep->storage[0].filler);
+  vector_free_MvrUniversalRole(deep);
+  vector_free_MvrUniversalRole(v);
+  mvr_sem_desc_free(filler);
+}
+
+}  // namespace
