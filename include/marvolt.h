@@ -208,11 +208,135 @@ MVR_API bool vector_equals_MvrUniversalRole(const MvrUniversalRoleVector *v, con
 
 /* ==== Strings and string provider ==== */
 
-/* ==== Semantic descriptions ==== */
+/* A counted string. The text is followed by a NUL; `length` counts the
+ * characters before it (NULs inside the text included, for copies). A string
+ * made by mvr_string_init borrows its text; every other constructor returns an
+ * owned string, whose text comes from malloc and is released by
+ * mvr_string_deinit (or free). When memory runs out an owned constructor
+ * returns {NULL, 0}. */
+typedef struct MvrString {
+  const char *cstr;
+  uint64_t length;
+} MvrString;
 
+/* Borrows `text` (not copied); length = strlen(text). */
+MVR_API MvrString mvr_string_init(const char *text);
+/* Owns a new copy of the NUL-terminated `text`. */
+MVR_API MvrString mvr_string_dup(const char *text);
+/* Owns a copy of exactly s.length characters of s, plus a NUL. */
+MVR_API MvrString mvr_string_copy(MvrString s);
+/* Owns `text` repeated `count` times (an empty text for 0). When the length
+ * would not fit in memory's address range, an owned empty string. */
+MVR_API MvrString mvr_string_repeating(const char *text, uint32_t count);
+/* Owns the text printf would produce. A format error gives an owned empty
+ * string. */
+MVR_API MvrString mvr_string_with_format(const char *format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+/* Releases an owned string's text; the fields are left as they were. */
+MVR_API void mvr_string_deinit(MvrString s);
+/* Same length and the same characters up to the first NUL both share. */
+MVR_API bool mvr_string_equals(MvrString a, MvrString b);
+/* Bytewise unsigned order of the common prefix, then the shorter first:
+ * negative, 0 or positive. */
+MVR_API int32_t mvr_string_cmp(MvrString a, MvrString b);
+/* a sorts before b (mvr_string_cmp is negative). */
+MVR_API bool mvr_string_compare(MvrString a, MvrString b);
+
+/* A host callback naming an entity: NULL when it has no name; otherwise the
+ * text, with *owned (caller must free() it) and *length set by the callback,
+ * each only when the pointer is not NULL. */
+typedef const char *(*MvrStringCallback)(void *context, MvrEntityPtr entity, bool *owned,
+                                         uint64_t *length);
+
+/* Turns entity handles into names for the host. Both text callbacks are
+ * required; free_context may be NULL. */
+typedef struct MvrStringProvider {
+  void *context;
+  MvrStringCallback get_string;
+  MvrStringCallback get_short_string;
+  void (*free_context)(void *context);
+} MvrStringProvider;
+
+/* A new provider holding the four arguments; NULL when memory runs out. */
+MVR_API MvrStringProvider *mvr_string_provider_alloc(void *context, MvrStringCallback get_string,
+                                                     MvrStringCallback get_short_string,
+                                                     void (*free_context)(void *context));
+/* Calls free_context(context) when set, then releases the record. NULL is
+ * ignored. */
+MVR_API void mvr_string_provider_free(MvrStringProvider *provider);
+/* The provider's context. */
+MVR_API void *mvr_string_provider_get_context(const MvrStringProvider *provider);
+/* The callback's text when the provider (may be NULL) has one, with the out
+ * arguments as the callback set them. Otherwise a new text "[<handle in
+ * decimal>]" the caller frees, with *owned = true and *length set. If that
+ * text cannot be allocated: NULL, *owned = false, *length = 0. */
+MVR_API const char *mvr_string_provider_get_string(const MvrStringProvider *provider, MvrEntityPtr entity,
+                                                   bool *owned, uint64_t *length);
+/* The same with get_short_string. */
+MVR_API const char *mvr_string_provider_get_short_string(const MvrStringProvider *provider,
+                                                         MvrEntityPtr entity, bool *owned,
+                                                         uint64_t *length);
+
+/* ==== Semantic descriptions ====
+ *
+ * A description is a conjunction of atoms A, negated atoms not A, at-least
+ * restrictions (>= n R), at-most restrictions (<= n R) and universal
+ * restrictions (forall R.C). Each kind present has one vector in the packed
+ * component table, in kind order: the kind k sits at the slot given by the
+ * number of presence bits set below bit k. A present component may be empty.
+ * A description owns its table, the vectors' storage and every filler.
+ * Getters return borrowed vectors and fillers, valid until the description is
+ * freed or one of its components is created or dropped. Elements keep the
+ * order in which they were added. Edits clear the marks: the unfolded mark on
+ * additions, pushes and replacements of atoms and universal restrictions and
+ * on every removal; the normalized mark on every change. Exhausted memory is
+ * not reported: the operation leaves the description valid, possibly without
+ * the constituent it was adding. Descriptions come only from
+ * mvr_sem_desc_alloc or from operations returning new ones (the record has
+ * room behind it for its first table entries); never declare one by value. */
+
+/* Presence bits of the five kinds and the two marks in the header byte. */
+#define MVR_SEM_DESC_ATOMS 0x01u
+#define MVR_SEM_DESC_NEGS 0x02u
+#define MVR_SEM_DESC_GTS 0x04u
+#define MVR_SEM_DESC_LTS 0x08u
+#define MVR_SEM_DESC_UVS 0x10u
+#define MVR_SEM_DESC_UNFOLDED 0x20u
+#define MVR_SEM_DESC_NORMALIZED 0x40u
+
+/* One entry of the component table: the vector of the kind at that slot. */
+typedef union MvrSemDescComponent {
+  MvrEntityPtrVector handles;              /* atoms, negated atoms */
+  MvrCardinalityRoleVector cardinalities;  /* at-least, at-most */
+  MvrUniversalRoleVector universals;       /* universal restrictions */
+} MvrSemDescComponent;
+
+struct MvrSemDesc {
+  uint8_t header;                   /* presence bits and marks */
+  MvrSemDescComponent *components;  /* one entry per presence bit; NULL when none */
+};
+
+/* A new empty description (header 0), owned by the caller; NULL when memory
+ * is exhausted. */
+MVR_API MvrSemDesc *mvr_sem_desc_alloc(void);
+/* A deep copy with the same components (present empty ones included) and
+ * both marks clear; NULL when memory is exhausted, with nothing leaked. */
+MVR_API MvrSemDesc *mvr_sem_desc_copy(const MvrSemDesc *d);
+/* Frees d with its table, storage and fillers, recursively. NULL is ignored. */
+MVR_API void mvr_sem_desc_free(MvrSemDesc *d);
 /* Structural equality, order-sensitive; the header bytes (marks included) must
  * match. Two NULLs are equal, one NULL is not. */
 MVR_API bool mvr_sem_desc_equals(const MvrSemDesc *a, const MvrSemDesc *b);
+/* Role records: both fields equal; for universal ones the fillers are equal by
+ * mvr_sem_desc_equals. */
+MVR_API bool mvr_cardinality_role_equals(MvrCardinalityRole x, MvrCardinalityRole y);
+MVR_API bool mvr_uv_role_equals(MvrUniversalRole x, MvrUniversalRole y);
+/* The same role with a deep copy of the filler, owned by the caller; a NULL
+ * filler stays NULL, and so does one whose copy ran out of memory. */
+MVR_API MvrUniversalRole mvr_uv_role_copy(MvrUniversalRole r);
 
 /* ==== Normal form and structural subsumption ==== */
 

@@ -1,0 +1,74 @@
+// Internal operations on semantic descriptions: the component table, the
+// marks and the plain pushes. Not exported; other subsystems of the engine use
+// them to build and rewrite descriptions.
+#pragma once
+
+#include <cstdint>
+
+#include "marvolt.h"
+
+namespace mvr {
+
+// The five constituent kinds; the number is the kind's presence bit index and
+// its place in the component table order.
+enum class DescKind : uint8_t { atoms = 0, negs = 1, gts = 2, lts = 3, uvs = 4 };
+
+constexpr uint8_t kPresenceBits = 0x1F;
+constexpr uint8_t kUnfoldedMark = MVR_SEM_DESC_UNFOLDED;
+constexpr uint8_t kNormalizedMark = MVR_SEM_DESC_NORMALIZED;
+constexpr uint8_t kBothMarks = kUnfoldedMark | kNormalizedMark;
+
+constexpr uint8_t kind_bit(DescKind k) { return static_cast<uint8_t>(1u << static_cast<uint8_t>(k)); }
+
+inline uint32_t component_count(const MvrSemDesc *d) {
+  return static_cast<uint32_t>(__builtin_popcount(d->header & kPresenceBits));
+}
+
+inline bool has_component(const MvrSemDesc *d, DescKind k) { return (d->header & kind_bit(k)) != 0; }
+
+// Slot of kind k: the number of presence bits set below k's bit.
+inline uint32_t component_slot(const MvrSemDesc *d, DescKind k) {
+  return static_cast<uint32_t>(__builtin_popcount(d->header & (kind_bit(k) - 1u)));
+}
+
+// The kind's table entry, or null when the kind is absent.
+inline MvrSemDescComponent *component(const MvrSemDesc *d, DescKind k) {
+  return has_component(d, k) ? &d->components[component_slot(d, k)] : nullptr;
+}
+
+inline void clear_marks(MvrSemDesc *d, uint8_t marks) { d->header &= static_cast<uint8_t>(~marks); }
+
+}  // namespace mvr
+
+// Inserts an empty vector record at `slot` (allocating the table when there is
+// none), moving higher slots up by one. Runs before the presence bit is set.
+// False when memory is exhausted; the table is then unchanged.
+bool mvr_sem_desc_insert_component(MvrSemDesc *d, uint32_t slot);
+// Removes the entry at `slot`, moving higher slots down, and shrinks the table
+// (releasing it when empty). Runs before the presence bit is cleared.
+void mvr_sem_desc_remove_component(MvrSemDesc *d, uint32_t slot);
+// The kind's component, created empty at its slot when absent (marks
+// untouched). Null only when memory is exhausted; d is then unchanged.
+MvrSemDescComponent *mvr_sem_desc_ensure_component(MvrSemDesc *d, mvr::DescKind kind);
+// Releases the kind's element storage and its slot, clearing its presence bit
+// and both marks. Fillers are not released: free them first. Absent: no-op.
+void mvr_sem_desc_drop_component(MvrSemDesc *d, mvr::DescKind kind);
+
+bool mvr_sem_desc_is_normalized(const MvrSemDesc *d);
+bool mvr_sem_desc_is_unfolded(const MvrSemDesc *d);
+void mvr_sem_desc_set_normalized(MvrSemDesc *d, bool on);
+void mvr_sem_desc_set_unfolded(MvrSemDesc *d, bool on);
+// Sets or clears both marks.
+void mvr_sem_desc_set_marks(MvrSemDesc *d, bool on);
+
+// Plain pushes: append without looking for equal elements or records of the
+// same role. Refused (nothing happens): push_gt with 0, push_lt with
+// 0xFFFFFFFF, push_uv with a filler without constituents. push_uv stores a
+// copy of f when `copy` is true; otherwise d adopts f, and frees it at once if
+// it cannot be stored for lack of memory. A refused push_uv keeps f the
+// caller's.
+void mvr_sem_desc_push_atom(MvrSemDesc *d, MvrEntityPtr h);
+void mvr_sem_desc_push_neg(MvrSemDesc *d, MvrEntityPtr h);
+void mvr_sem_desc_push_gt(MvrSemDesc *d, MvrEntityPtr role, uint32_t n);
+void mvr_sem_desc_push_lt(MvrSemDesc *d, MvrEntityPtr role, uint32_t n);
+void mvr_sem_desc_push_uv(MvrSemDesc *d, MvrEntityPtr role, MvrSemDesc *f, bool copy);
