@@ -204,7 +204,99 @@ MVR_API bool vector_contains_any_MvrUniversalRole(const MvrUniversalRoleVector *
                                                  const MvrUniversalRoleVector *w);
 MVR_API bool vector_equals_MvrUniversalRole(const MvrUniversalRoleVector *v, const MvrUniversalRoleVector *w);
 
-/* ==== Entity tables ==== */
+/* ==== Entity tables ====
+ *
+ * An open-addressing hash table of entity handles, used as a set (values NULL)
+ * or as a map from handles to pointer-sized values. bucket_count is 0 for a
+ * table never sized, else a power of two of at least 4. Bucket i has two bits
+ * in flags[i / 16] at bit 2 * (i % 16): the deleted bit (1) and the empty bit
+ * (2); both clear means live, and keys[i] (values[i]) hold its entry. occupied
+ * counts live buckets plus deletion marks, count the live keys. A table is
+ * walked by visiting buckets 0 .. bucket_count - 1 and taking the live ones;
+ * during a walk the visited key may be removed, but nothing may be inserted.
+ * Bucket indexes stay valid until the next insertion, rebuild or clear. The
+ * table owns its arrays, never what keys or values point to. Core (uhash_)
+ * and set (uhset_) operations work on maps too. */
+
+typedef struct MvrEntityTable {
+  uint32_t bucket_count;
+  uint32_t occupied;
+  uint32_t count;
+  uint32_t *flags;
+  MvrEntityPtr *keys;
+  void **values;
+} MvrEntityTable;
+
+/* Bucket of key, or MVR_NOT_FOUND (also for a table without buckets). */
+MVR_API uint32_t uhash_get_MvrEntityTable(const MvrEntityTable *t, MvrEntityPtr key);
+/* Inserts key: 1 inserted, 0 already present (stored key kept), -1 out of
+ * memory (nothing inserted, contents intact). May rebuild the table first, even
+ * when key is present. *index (if not NULL) receives the key's bucket, or
+ * MVR_NOT_FOUND on failure. A new map bucket's value is not set. */
+MVR_API int32_t uhash_put_MvrEntityTable(MvrEntityTable *t, MvrEntityPtr key, uint32_t *index);
+/* Rebuilds with the smallest power of two not below buckets (at least 4),
+ * dropping deletion marks; may shrink. 0 on success, or with nothing changed
+ * when the live keys would not fit; -1 (table unchanged) when memory runs out
+ * or buckets is above 2^31. */
+MVR_API int32_t uhash_resize_MvrEntityTable(MvrEntityTable *t, uint32_t buckets);
+/* Turns bucket index (< bucket_count; not MVR_NOT_FOUND) into a deletion mark if
+ * it is live. Releases nothing. */
+MVR_API void uhash_delete_MvrEntityTable(MvrEntityTable *t, uint32_t index);
+/* Empties every bucket; bucket_count and the arrays stay. NULL is ignored. */
+MVR_API void uhash_clear_MvrEntityTable(MvrEntityTable *t);
+/* Frees the arrays and the record, not what they point to. NULL is ignored. */
+MVR_API void uhash_free_MvrEntityTable(MvrEntityTable *t);
+/* A new table with the same bucket layout, keys and (for a map) values. A table
+ * without buckets gives an empty set. NULL on exhausted memory. */
+MVR_API MvrEntityTable *uhash_copy_MvrEntityTable(const MvrEntityTable *t);
+/* The same, without values. */
+MVR_API MvrEntityTable *uhash_copy_as_set_MvrEntityTable(const MvrEntityTable *t);
+
+/* A new empty map with 4 buckets; NULL on exhausted memory. */
+MVR_API MvrEntityTable *uhmap_alloc_MvrEntityTable(void);
+/* Inserts key with value; a present key keeps its value, which goes to
+ * *existing (if not NULL). Insertion result code. */
+MVR_API int32_t uhmap_add_MvrEntityTable(MvrEntityTable *m, MvrEntityPtr key, void *value, void **existing);
+/* Inserts key or overwrites its value: 1 added, 0 replaced (the old value goes to
+ * *previous if not NULL), -1 out of memory (map unchanged). */
+MVR_API int32_t uhmap_set_MvrEntityTable(MvrEntityTable *m, MvrEntityPtr key, void *value, void **previous);
+/* The key's value, or default_value when key is absent. */
+MVR_API void *uhmap_get_MvrEntityTable(const MvrEntityTable *m, MvrEntityPtr key, void *default_value);
+/* Removes key, writing the stored key and its value to the out arguments that
+ * are not NULL; false (nothing touched) when absent. The value is not freed. */
+MVR_API bool uhmap_remove_MvrEntityTable(MvrEntityTable *m, MvrEntityPtr key, MvrEntityPtr *stored_key,
+                                         void **value);
+/* Overwrites the value of a present key (old one to *previous if not NULL);
+ * false when absent. Never inserts. */
+MVR_API bool uhmap_replace_MvrEntityTable(MvrEntityTable *m, MvrEntityPtr key, void *value, void **previous);
+
+/* A new empty set without buckets (its first insertion gives it 4); NULL on
+ * exhausted memory. */
+MVR_API MvrEntityTable *uhset_alloc_MvrEntityTable(void);
+/* Inserts key; when present, the stored key goes to *existing (if not NULL).
+ * Insertion result code. */
+MVR_API int32_t uhset_insert_MvrEntityTable(MvrEntityTable *s, MvrEntityPtr key, MvrEntityPtr *existing);
+/* Rebuilds for n keys (smaller or larger; see resize), then inserts the n keys in
+ * order: 1 if any was new, 0 if all were present, -1 out of memory (keys
+ * inserted so far stay). */
+MVR_API int32_t uhset_insert_all_MvrEntityTable(MvrEntityTable *s, const MvrEntityPtr *keys, uint32_t n);
+/* Removes key, writing the stored key to *stored_key (if not NULL); false when
+ * absent. */
+MVR_API bool uhset_remove_MvrEntityTable(MvrEntityTable *s, MvrEntityPtr key, MvrEntityPtr *stored_key);
+/* Stores key over the equal stored key (old one to *stored_key if not NULL);
+ * false when absent. */
+MVR_API bool uhset_replace_MvrEntityTable(MvrEntityTable *s, MvrEntityPtr key, MvrEntityPtr *stored_key);
+/* The live key in the lowest bucket, or default_key when there is none. */
+MVR_API MvrEntityPtr uhset_get_any_MvrEntityTable(const MvrEntityTable *s, MvrEntityPtr default_key);
+/* XOR of the hashes of the live keys: equal sets hash equally; 0 when empty. */
+MVR_API uint32_t uhset_hash_MvrEntityTable(const MvrEntityTable *s);
+/* Whether every live key of b is in a (true when b is empty). */
+MVR_API bool uhset_is_superset_MvrEntityTable(const MvrEntityTable *a, const MvrEntityTable *b);
+/* Inserts every key of b into a (b unchanged): 0, or -1 out of memory with the
+ * keys inserted so far kept. */
+MVR_API int32_t uhset_union_MvrEntityTable(MvrEntityTable *a, const MvrEntityTable *b);
+/* Removes from a every key that is not in b; no rebuild, b unchanged. */
+MVR_API void uhset_intersect_MvrEntityTable(MvrEntityTable *a, const MvrEntityTable *b);
 
 /* ==== Strings and string provider ==== */
 
