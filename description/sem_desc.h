@@ -38,6 +38,14 @@ inline MvrSemDescComponent *component(const MvrSemDesc *d, DescKind k) {
 
 inline void clear_marks(MvrSemDesc *d, uint8_t marks) { d->header &= static_cast<uint8_t>(~marks); }
 
+// Position of the first record of `role` in a role vector, or MVR_NOT_FOUND.
+template <class V>
+uint32_t index_of_role(const V *v, MvrEntityPtr role) {
+  for (uint32_t i = 0; i < v->count; ++i)
+    if (v->storage[i].role == role) return i;
+  return MVR_NOT_FOUND;
+}
+
 }  // namespace mvr
 
 // Inserts an empty vector record at `slot` (allocating the table when there is

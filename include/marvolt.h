@@ -430,7 +430,111 @@ MVR_API bool mvr_uv_role_equals(MvrUniversalRole x, MvrUniversalRole y);
  * filler stays NULL, and so does one whose copy ran out of memory. */
 MVR_API MvrUniversalRole mvr_uv_role_copy(MvrUniversalRole r);
 
+/* Component getters: the kind's vector (borrowed), or NULL when absent. */
+MVR_API MvrEntityPtrVector *mvr_sem_desc_get_atoms(const MvrSemDesc *d);
+MVR_API MvrEntityPtrVector *mvr_sem_desc_get_negs(const MvrSemDesc *d);
+MVR_API MvrCardinalityRoleVector *mvr_sem_desc_get_gts(const MvrSemDesc *d);
+MVR_API MvrCardinalityRoleVector *mvr_sem_desc_get_lts(const MvrSemDesc *d);
+MVR_API MvrUniversalRoleVector *mvr_sem_desc_get_uvs(const MvrSemDesc *d);
+/* The number of the first at-least (at-most) record of role: 0
+ * (MVR_UNBOUNDED) when there is none. */
+MVR_API uint32_t mvr_sem_desc_get_gt_card(const MvrSemDesc *d, MvrEntityPtr role);
+MVR_API uint32_t mvr_sem_desc_get_lt_card(const MvrSemDesc *d, MvrEntityPtr role);
+/* The filler (borrowed) of the first universal record of role, or NULL. */
+MVR_API MvrSemDesc *mvr_sem_desc_get_uv_filler(const MvrSemDesc *d, MvrEntityPtr role);
+/* Whether h is among the atoms (negated atoms). */
+MVR_API bool mvr_sem_desc_has_atom(const MvrSemDesc *d, MvrEntityPtr h);
+MVR_API bool mvr_sem_desc_has_neg(const MvrSemDesc *d, MvrEntityPtr h);
+/* Constituents at the top level (a universal restriction counts one); NULL
+ * counts 0. Empty: the count is 0 (NULL included). */
+MVR_API uint32_t mvr_sem_desc_count(const MvrSemDesc *d);
+MVR_API bool mvr_sem_desc_is_empty(const MvrSemDesc *d);
+/* Whether the first atom is `bottom` (only the first atom is looked at). */
+MVR_API bool mvr_sem_desc_is_bottom(const MvrSemDesc *d, MvrEntityPtr bottom);
+
+/* Additions; each returns whether d changed. An atom or negated atom already
+ * there, or a number no stronger than the stored one for the role (at-least:
+ * the larger wins, at-most: the smaller), changes nothing, marks included.
+ * At-least 0 and at-most MVR_UNBOUNDED are refused without creating a
+ * component. */
+MVR_API bool mvr_sem_desc_add_atom(MvrSemDesc *d, MvrEntityPtr h);
+MVR_API bool mvr_sem_desc_add_neg(MvrSemDesc *d, MvrEntityPtr h);
+MVR_API bool mvr_sem_desc_add_gt(MvrSemDesc *d, MvrEntityPtr role, uint32_t n);
+MVR_API bool mvr_sem_desc_add_lt(MvrSemDesc *d, MvrEntityPtr role, uint32_t n);
+/* Stores a copy of f (which stays the caller's), or merges f into the filler
+ * already held for role. A NULL or empty f is refused. */
+MVR_API bool mvr_sem_desc_add_uv(MvrSemDesc *d, MvrEntityPtr role, const MvrSemDesc *f);
+/* Bulk additions of one kind from o (only read). False when o lacks the
+ * kind. Into an empty or new component o's elements are appended as they are
+ * (true, even when o's component is empty); otherwise each goes through the
+ * single addition and the result says whether any changed d. */
+MVR_API bool mvr_sem_desc_add_atoms(MvrSemDesc *d, const MvrSemDesc *o);
+MVR_API bool mvr_sem_desc_add_negs(MvrSemDesc *d, const MvrSemDesc *o);
+MVR_API bool mvr_sem_desc_add_gts(MvrSemDesc *d, const MvrSemDesc *o);
+MVR_API bool mvr_sem_desc_add_lts(MvrSemDesc *d, const MvrSemDesc *o);
+MVR_API bool mvr_sem_desc_add_uvs(MvrSemDesc *d, const MvrSemDesc *o);
+/* Merges all of o into d (the five bulk additions); whether d changed. */
+MVR_API bool mvr_sem_desc_add(MvrSemDesc *d, const MvrSemDesc *o);
+
+/* Removals; true when something was removed (false, marks kept, otherwise).
+ * A kind whose last element goes is dropped from the table. Removing a
+ * universal restriction frees its filler. By value: the first occurrence of h,
+ * or the first record of role. */
+MVR_API bool mvr_sem_desc_remove_atom(MvrSemDesc *d, MvrEntityPtr h);
+MVR_API bool mvr_sem_desc_remove_neg(MvrSemDesc *d, MvrEntityPtr h);
+MVR_API bool mvr_sem_desc_remove_gt(MvrSemDesc *d, MvrEntityPtr role);
+MVR_API bool mvr_sem_desc_remove_lt(MvrSemDesc *d, MvrEntityPtr role);
+MVR_API bool mvr_sem_desc_remove_uv(MvrSemDesc *d, MvrEntityPtr role);
+/* By position: i must be below the kind's count; an absent kind is ignored. */
+MVR_API void mvr_sem_desc_remove_atom_at(MvrSemDesc *d, uint32_t i);
+MVR_API void mvr_sem_desc_remove_neg_at(MvrSemDesc *d, uint32_t i);
+MVR_API void mvr_sem_desc_remove_gt_at(MvrSemDesc *d, uint32_t i);
+MVR_API void mvr_sem_desc_remove_lt_at(MvrSemDesc *d, uint32_t i);
+MVR_API void mvr_sem_desc_remove_uv_at(MvrSemDesc *d, uint32_t i);
+/* A whole kind (true when it was present), or every kind. */
+MVR_API bool mvr_sem_desc_remove_all_atoms(MvrSemDesc *d);
+MVR_API bool mvr_sem_desc_remove_all_negs(MvrSemDesc *d);
+MVR_API bool mvr_sem_desc_remove_all_gts(MvrSemDesc *d);
+MVR_API bool mvr_sem_desc_remove_all_lts(MvrSemDesc *d);
+MVR_API bool mvr_sem_desc_remove_all_uvs(MvrSemDesc *d);
+MVR_API bool mvr_sem_desc_remove_all(MvrSemDesc *d);
+
+/* Replacements; whether d changed. set_gt/set_lt make n the role's number in
+ * either direction; 0 (at-least) or MVR_UNBOUNDED (at-most) removes the
+ * restriction. set_uv makes a copy of f (non-NULL, stays the caller's) the
+ * role's filler, replacing and freeing the old one; an empty f removes the
+ * role's universal restriction. */
+MVR_API bool mvr_sem_desc_set_gt(MvrSemDesc *d, MvrEntityPtr role, uint32_t n);
+MVR_API bool mvr_sem_desc_set_lt(MvrSemDesc *d, MvrEntityPtr role, uint32_t n);
+MVR_API bool mvr_sem_desc_set_uv(MvrSemDesc *d, MvrEntityPtr role, const MvrSemDesc *f);
+/* Shrinks every component's storage to the smallest power of two not below
+ * its count (none for an empty one); content and marks are kept. */
+MVR_API void mvr_sem_desc_shrink(MvrSemDesc *d);
+
 /* ==== Normal form and structural subsumption ==== */
+
+/* Brings d to normal form in place and sets its normalized mark; returns
+ * whether d is satisfiable. An unsatisfiable d becomes the bottom form (one
+ * atom, `bottom`). A universal restriction with an unsatisfiable filler adds
+ * <= 0 on its role. A d already marked normalized is only tested. */
+MVR_API bool mvr_sem_desc_normalize(MvrSemDesc *d, MvrEntityPtr bottom);
+/* Not in bottom form; meaningful on a normalized description. */
+MVR_API bool mvr_sem_desc_is_satisfiable(const MvrSemDesc *d, MvrEntityPtr bottom);
+/* Structural subsumption, exact on normal forms: whether `subsumer` is at
+ * least as general as `subsumee`. Reads only, allocates nothing. */
+MVR_API bool mvr_sem_desc_subsumes(const MvrSemDesc *subsumer, const MvrSemDesc *subsumee, MvrEntityPtr bottom);
+/* Same role and b's number at least (at most) a's. */
+MVR_API bool mvr_gt_role_subsumes(MvrCardinalityRole a, MvrCardinalityRole b);
+MVR_API bool mvr_lt_role_subsumes(MvrCardinalityRole a, MvrCardinalityRole b);
+/* Same role and a's filler subsumes b's. */
+MVR_API bool mvr_uv_role_subsumes(MvrUniversalRole a, MvrUniversalRole b, MvrEntityPtr bottom);
+/* d's at-least (at-most) number on r's role, 0 (MVR_UNBOUNDED) when absent,
+ * is at least (at most) r's. */
+MVR_API bool mvr_gt_role_subsumes_sem_desc(MvrCardinalityRole r, const MvrSemDesc *d);
+MVR_API bool mvr_lt_role_subsumes_sem_desc(MvrCardinalityRole r, const MvrSemDesc *d);
+/* u's filler subsumes d's filler on u's role; without one, u's filler must be
+ * empty. */
+MVR_API bool mvr_uv_role_subsumes_sem_desc(MvrUniversalRole u, const MvrSemDesc *d, MvrEntityPtr bottom);
 
 /* ==== Matchmaking on descriptions ==== */
 

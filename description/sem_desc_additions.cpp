@@ -1,0 +1,171 @@
+// Additions that test what is already there: single constituents, one kind in
+// bulk from another description, and the merge of a whole description.
+//
+// When memory runs out an addition stores nothing more, reports false for
+// what it could not store and leaves the marks as they were for it.
+#include "containers/vector.h"
+#include "description/sem_desc.h"
+
+using mvr::DescKind;
+using HandleVec = mvr::Vector<MvrEntityPtrVector>;
+using CardinalityVec = mvr::Vector<MvrCardinalityRoleVector>;
+using UniversalVec = mvr::Vector<MvrUniversalRoleVector>;
+
+static bool add_handle(MvrSemDesc *d, DescKind kind, MvrEntityPtr h, uint8_t marks) {
+  MvrSemDescComponent *c = mvr_sem_desc_ensure_component(d, kind);
+  if (!c) return false;
+  if (HandleVec::index_of(&c->handles, h) != MVR_NOT_FOUND) return false;
+  if (HandleVec::push(&c->handles, h)) return false;
+  mvr::clear_marks(d, marks);
+  return true;
+}
+
+bool mvr_sem_desc_add_atom(MvrSemDesc *d, MvrEntityPtr h) {
+  return add_handle(d, DescKind::atoms, h, mvr::kBothMarks);
+}
+
+bool mvr_sem_desc_add_neg(MvrSemDesc *d, MvrEntityPtr h) {
+  return add_handle(d, DescKind::negs, h, mvr::kNormalizedMark);
+}
+
+// Stores n for role unless the stored number is at least as strong, which
+// `stronger(n, m)` decides (larger for at-least, smaller for at-most).
+template <class Stronger>
+static bool add_number(MvrSemDesc *d, DescKind kind, MvrEntityPtr role, uint32_t n, Stronger stronger) {
+  MvrSemDescComponent *c = mvr_sem_desc_ensure_component(d, kind);
+  if (!c) return false;
+  MvrCardinalityRoleVector *v = &c->cardinalities;
+  uint32_t i = mvr::index_of_role(v, role);
+  if (i == MVR_NOT_FOUND) {
+    if (CardinalityVec::push(v, MvrCardinalityRole{role, n})) return false;
+  } else {
+    if (!stronger(n, v->storage[i].cardinality)) return false;
+    v->storage[i].cardinality = n;
+  }
+  mvr::clear_marks(d, mvr::kNormalizedMark);
+  return true;
+}
+
+bool mvr_sem_desc_add_gt(MvrSemDesc *d, MvrEntityPtr role, uint32_t n) {
+  if (n == 0) return false;
+  return add_number(d, DescKind::gts, role, n, [](uint32_t a, uint32_t b) { return a > b; });
+}
+
+bool mvr_sem_desc_add_lt(MvrSemDesc *d, MvrEntityPtr role, uint32_t n) {
+  if (n == MVR_UNBOUNDED) return false;
+  return add_number(d, DescKind::lts, role, n, [](uint32_t a, uint32_t b) { return a < b; });
+}
+
+bool mvr_sem_desc_add_uv(MvrSemDesc *d, MvrEntityPtr role, const MvrSemDesc *f) {
+  if (mvr_sem_desc_count(f) == 0) return false;
+  MvrSemDescComponent *c = mvr_sem_desc_ensure_component(d, DescKind::uvs);
+  if (!c) return false;
+  MvrUniversalRoleVector *v = &c->universals;
+  uint32_t i = mvr::index_of_role(v, role);
+  if (i != MVR_NOT_FOUND) {
+    bool changed = mvr_sem_desc_add(v->storage[i].filler, f);
+    if (changed) mvr::clear_marks(d, mvr::kBothMarks);
+    return changed;
+  }
+  MvrSemDesc *filler = mvr_sem_desc_copy(f);
+  if (!filler) return false;
+  if (UniversalVec::push(v, MvrUniversalRole{role, filler})) {
+    mvr_sem_desc_free(filler);
+    return false;
+  }
+  mvr::clear_marks(d, mvr::kBothMarks);
+  return true;
+}
+
+static bool add_handles(MvrSemDesc *d, const MvrSemDesc *o, DescKind kind, uint8_t marks) {
+  const MvrSemDescComponent *from = mvr::component(o, kind);
+  if (!from) return false;
+  MvrSemDescComponent *to = mvr_sem_desc_ensure_component(d, kind);
+  if (!to) return false;
+  if (to->handles.count == 0) {
+    // One block copy; duplicates already in o stay.
+    if (HandleVec::append_array(&to->handles, from->handles.storage, from->handles.count)) return false;
+    mvr::clear_marks(d, marks);
+    return true;
+  }
+  bool changed = false;
+  for (uint32_t i = 0; i < from->handles.count; ++i) {
+    MvrEntityPtr h = from->handles.storage[i];
+    if (HandleVec::index_of(&to->handles, h) != MVR_NOT_FOUND) continue;
+    if (HandleVec::push(&to->handles, h)) break;
+    mvr::clear_marks(d, marks);
+    changed = true;
+  }
+  return changed;
+}
+
+bool mvr_sem_desc_add_atoms(MvrSemDesc *d, const MvrSemDesc *o) {
+  return add_handles(d, o, DescKind::atoms, mvr::kBothMarks);
+}
+
+bool mvr_sem_desc_add_negs(MvrSemDesc *d, const MvrSemDesc *o) {
+  return add_handles(d, o, DescKind::negs, mvr::kNormalizedMark);
+}
+
+static bool add_numbers(MvrSemDesc *d, const MvrSemDesc *o, DescKind kind,
+                        bool (*add_one)(MvrSemDesc *, MvrEntityPtr, uint32_t)) {
+  const MvrSemDescComponent *from = mvr::component(o, kind);
+  if (!from) return false;
+  MvrSemDescComponent *to = mvr_sem_desc_ensure_component(d, kind);
+  if (!to) return false;
+  if (to->cardinalities.count == 0) {
+    const MvrCardinalityRoleVector &src = from->cardinalities;
+    if (CardinalityVec::append_array(&to->cardinalities, src.storage, src.count)) return false;
+    mvr::clear_marks(d, mvr::kNormalizedMark);
+    return true;
+  }
+  bool changed = false;
+  for (uint32_t i = 0; i < from->cardinalities.count; ++i) {
+    MvrCardinalityRole r = from->cardinalities.storage[i];
+    changed |= add_one(d, r.role, r.cardinality);
+  }
+  return changed;
+}
+
+bool mvr_sem_desc_add_gts(MvrSemDesc *d, const MvrSemDesc *o) {
+  return add_numbers(d, o, DescKind::gts, mvr_sem_desc_add_gt);
+}
+
+bool mvr_sem_desc_add_lts(MvrSemDesc *d, const MvrSemDesc *o) {
+  return add_numbers(d, o, DescKind::lts, mvr_sem_desc_add_lt);
+}
+
+bool mvr_sem_desc_add_uvs(MvrSemDesc *d, const MvrSemDesc *o) {
+  const MvrSemDescComponent *from = mvr::component(o, DescKind::uvs);
+  if (!from) return false;
+  MvrSemDescComponent *to = mvr_sem_desc_ensure_component(d, DescKind::uvs);
+  if (!to) return false;
+  const MvrUniversalRoleVector &src = from->universals;
+  MvrUniversalRoleVector *dst = &to->universals;
+  if (dst->count == 0) {
+    if (UniversalVec::reserve(dst, src.count)) return false;
+    for (uint32_t i = 0; i < src.count; ++i) {
+      MvrUniversalRole r = mvr_uv_role_copy(src.storage[i]);
+      if (src.storage[i].filler && !r.filler) break;
+      dst->storage[dst->count++] = r;
+    }
+    if (src.count > 0 && dst->count == 0) return false;
+    mvr::clear_marks(d, mvr::kBothMarks);
+    return true;
+  }
+  bool changed = false;
+  for (uint32_t i = 0; i < src.count; ++i) {
+    MvrUniversalRole r = src.storage[i];
+    changed |= mvr_sem_desc_add_uv(d, r.role, r.filler);
+  }
+  return changed;
+}
+
+bool mvr_sem_desc_add(MvrSemDesc *d, const MvrSemDesc *o) {
+  bool changed = mvr_sem_desc_add_atoms(d, o);
+  changed |= mvr_sem_desc_add_negs(d, o);
+  changed |= mvr_sem_desc_add_gts(d, o);
+  changed |= mvr_sem_desc_add_lts(d, o);
+  changed |= mvr_sem_desc_add_uvs(d, o);
+  return changed;
+}

@@ -1,0 +1,75 @@
+// Read-only queries on descriptions: component getters, lookups by role,
+// membership, counts and the bottom-form test.
+#include "containers/vector.h"
+#include "description/sem_desc.h"
+
+using mvr::DescKind;
+
+MvrEntityPtrVector *mvr_sem_desc_get_atoms(const MvrSemDesc *d) {
+  MvrSemDescComponent *c = mvr::component(d, DescKind::atoms);
+  return c ? &c->handles : nullptr;
+}
+
+MvrEntityPtrVector *mvr_sem_desc_get_negs(const MvrSemDesc *d) {
+  MvrSemDescComponent *c = mvr::component(d, DescKind::negs);
+  return c ? &c->handles : nullptr;
+}
+
+MvrCardinalityRoleVector *mvr_sem_desc_get_gts(const MvrSemDesc *d) {
+  MvrSemDescComponent *c = mvr::component(d, DescKind::gts);
+  return c ? &c->cardinalities : nullptr;
+}
+
+MvrCardinalityRoleVector *mvr_sem_desc_get_lts(const MvrSemDesc *d) {
+  MvrSemDescComponent *c = mvr::component(d, DescKind::lts);
+  return c ? &c->cardinalities : nullptr;
+}
+
+MvrUniversalRoleVector *mvr_sem_desc_get_uvs(const MvrSemDesc *d) {
+  MvrSemDescComponent *c = mvr::component(d, DescKind::uvs);
+  return c ? &c->universals : nullptr;
+}
+
+uint32_t mvr_sem_desc_get_gt_card(const MvrSemDesc *d, MvrEntityPtr role) {
+  const MvrCardinalityRoleVector *v = mvr_sem_desc_get_gts(d);
+  uint32_t i = v ? mvr::index_of_role(v, role) : MVR_NOT_FOUND;
+  return i == MVR_NOT_FOUND ? 0 : v->storage[i].cardinality;
+}
+
+uint32_t mvr_sem_desc_get_lt_card(const MvrSemDesc *d, MvrEntityPtr role) {
+  const MvrCardinalityRoleVector *v = mvr_sem_desc_get_lts(d);
+  uint32_t i = v ? mvr::index_of_role(v, role) : MVR_NOT_FOUND;
+  return i == MVR_NOT_FOUND ? MVR_UNBOUNDED : v->storage[i].cardinality;
+}
+
+MvrSemDesc *mvr_sem_desc_get_uv_filler(const MvrSemDesc *d, MvrEntityPtr role) {
+  const MvrUniversalRoleVector *v = mvr_sem_desc_get_uvs(d);
+  uint32_t i = v ? mvr::index_of_role(v, role) : MVR_NOT_FOUND;
+  return i == MVR_NOT_FOUND ? nullptr : v->storage[i].filler;
+}
+
+bool mvr_sem_desc_has_atom(const MvrSemDesc *d, MvrEntityPtr h) {
+  const MvrEntityPtrVector *v = mvr_sem_desc_get_atoms(d);
+  return v && mvr::Vector<MvrEntityPtrVector>::index_of(v, h) != MVR_NOT_FOUND;
+}
+
+bool mvr_sem_desc_has_neg(const MvrSemDesc *d, MvrEntityPtr h) {
+  const MvrEntityPtrVector *v = mvr_sem_desc_get_negs(d);
+  return v && mvr::Vector<MvrEntityPtrVector>::index_of(v, h) != MVR_NOT_FOUND;
+}
+
+uint32_t mvr_sem_desc_count(const MvrSemDesc *d) {
+  if (!d) return 0;
+  uint32_t total = 0;
+  uint32_t n = mvr::component_count(d);
+  // The count field sits at the same place in all three vector records.
+  for (uint32_t slot = 0; slot < n; ++slot) total += d->components[slot].handles.count;
+  return total;
+}
+
+bool mvr_sem_desc_is_empty(const MvrSemDesc *d) { return mvr_sem_desc_count(d) == 0; }
+
+bool mvr_sem_desc_is_bottom(const MvrSemDesc *d, MvrEntityPtr bottom) {
+  const MvrEntityPtrVector *v = mvr_sem_desc_get_atoms(d);
+  return v && v->count > 0 && v->storage[0] == bottom;
+}

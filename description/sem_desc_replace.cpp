@@ -1,0 +1,66 @@
+// Replacing the number or filler of a role restriction, and compaction.
+#include "containers/vector.h"
+#include "description/sem_desc.h"
+
+using mvr::DescKind;
+using CardinalityVec = mvr::Vector<MvrCardinalityRoleVector>;
+using UniversalVec = mvr::Vector<MvrUniversalRoleVector>;
+
+static bool set_number(MvrSemDesc *d, DescKind kind, MvrEntityPtr role, uint32_t n) {
+  MvrSemDescComponent *c = mvr_sem_desc_ensure_component(d, kind);
+  if (!c) return false;
+  MvrCardinalityRoleVector *v = &c->cardinalities;
+  uint32_t i = mvr::index_of_role(v, role);
+  if (i == MVR_NOT_FOUND) {
+    if (CardinalityVec::push(v, MvrCardinalityRole{role, n})) return false;
+  } else {
+    if (v->storage[i].cardinality == n) return false;
+    v->storage[i].cardinality = n;
+  }
+  mvr::clear_marks(d, mvr::kNormalizedMark);
+  return true;
+}
+
+bool mvr_sem_desc_set_gt(MvrSemDesc *d, MvrEntityPtr role, uint32_t n) {
+  if (n == 0) return mvr_sem_desc_remove_gt(d, role);
+  return set_number(d, DescKind::gts, role, n);
+}
+
+bool mvr_sem_desc_set_lt(MvrSemDesc *d, MvrEntityPtr role, uint32_t n) {
+  if (n == MVR_UNBOUNDED) return mvr_sem_desc_remove_lt(d, role);
+  return set_number(d, DescKind::lts, role, n);
+}
+
+bool mvr_sem_desc_set_uv(MvrSemDesc *d, MvrEntityPtr role, const MvrSemDesc *f) {
+  MvrSemDesc *g = mvr_sem_desc_copy(f);
+  if (!g) return false;
+  if (mvr_sem_desc_count(g) == 0) {
+    mvr_sem_desc_free(g);
+    return mvr_sem_desc_remove_uv(d, role);
+  }
+  MvrSemDescComponent *c = mvr_sem_desc_ensure_component(d, DescKind::uvs);
+  if (!c) {
+    mvr_sem_desc_free(g);
+    return false;
+  }
+  MvrUniversalRoleVector *v = &c->universals;
+  uint32_t i = mvr::index_of_role(v, role);
+  if (i != MVR_NOT_FOUND) {
+    mvr_sem_desc_free(v->storage[i].filler);
+    v->storage[i].filler = g;
+  } else if (UniversalVec::push(v, MvrUniversalRole{role, g})) {
+    mvr_sem_desc_free(g);
+    return false;
+  }
+  mvr::clear_marks(d, mvr::kBothMarks);
+  return true;
+}
+
+void mvr_sem_desc_shrink(MvrSemDesc *d) {
+  // A failed shrink leaves the vector as it was.
+  if (MvrEntityPtrVector *v = mvr_sem_desc_get_atoms(d)) mvr::Vector<MvrEntityPtrVector>::shrink(v);
+  if (MvrEntityPtrVector *v = mvr_sem_desc_get_negs(d)) mvr::Vector<MvrEntityPtrVector>::shrink(v);
+  if (MvrCardinalityRoleVector *v = mvr_sem_desc_get_gts(d)) CardinalityVec::shrink(v);
+  if (MvrCardinalityRoleVector *v = mvr_sem_desc_get_lts(d)) CardinalityVec::shrink(v);
+  if (MvrUniversalRoleVector *v = mvr_sem_desc_get_uvs(d)) UniversalVec::shrink(v);
+}
