@@ -540,7 +540,139 @@ MVR_API bool mvr_uv_role_subsumes_sem_desc(MvrUniversalRole u, const MvrSemDesc 
 
 /* ==== Axiom provider and told subsumers ==== */
 
+/* The handles of the top (most general) and bottom (unsatisfiable) concepts. */
+typedef struct MvrVocabulary {
+  MvrEntityPtr top;
+  MvrEntityPtr bottom;
+} MvrVocabulary;
+
+/* Flag bits of MvrSubsumers. A provider sets only the first two; the
+ * knowledge base sets the others while loading. */
+#define MVR_SUBSUMERS_EQUIVALENT_TO_EXPRESSION 0x01u /* C == its description */
+#define MVR_SUBSUMERS_NAMED_EQUIVALENCE 0x02u        /* C has named equivalences */
+#define MVR_SUBSUMERS_TOLD_SUBSUMER 0x04u            /* C is someone's told subsumer */
+#define MVR_SUBSUMERS_CYCLE 0x08u                    /* C lies on a told cycle */
+
+/* What a provider tells about a concept beside its description: the concepts
+ * told equivalent to it and the concepts told to subsume it (each vector NULL
+ * or without duplicates when filled by the functions below). The knowledge
+ * base adopts both vectors and frees them with the concept. */
+typedef struct MvrSubsumers {
+  uint8_t flags;
+  MvrEntityPtrVector *named_equivalences;
+  MvrEntityPtrVector *told_subsumers;
+} MvrSubsumers;
+
+/* The host's terminology and individuals, read through callbacks that receive
+ * `context` first. Used only during the call that receives the provider.
+ *   get_concepts: the concepts to load (NULL counts as empty); the caller frees
+ *     the vector.
+ *   get_concept_description: a new description the caller adopts, never NULL;
+ *     fills the zero-filled record with the mvr_subsumers_ functions. Asked at
+ *     most once per concept (top and bottom included) while a base is built.
+ *   get_individuals: the individuals, or NULL; the caller frees the vector.
+ *   get_individual_description: a new description the caller adopts.
+ *   free_context: may be NULL; releases context. */
+typedef struct MvrAxiomProvider {
+  void *context;
+  MvrVocabulary (*get_vocabulary)(void *context);
+  MvrEntityPtrVector *(*get_concepts)(void *context);
+  MvrSemDesc *(*get_concept_description)(void *context, MvrEntityPtr concept_ptr, MvrSubsumers *subsumers);
+  MvrEntityPtrVector *(*get_individuals)(void *context);
+  MvrSemDesc *(*get_individual_description)(void *context, MvrEntityPtr individual);
+  void (*free_context)(void *context);
+} MvrAxiomProvider;
+
+/* A new provider holding the arguments in field order (no callback checked);
+ * NULL when memory runs out. */
+MVR_API MvrAxiomProvider *mvr_axiom_provider_alloc(
+    void *context, MvrVocabulary (*get_vocabulary)(void *context),
+    MvrEntityPtrVector *(*get_concepts)(void *context),
+    MvrSemDesc *(*get_concept_description)(void *context, MvrEntityPtr concept_ptr, MvrSubsumers *subsumers),
+    MvrEntityPtrVector *(*get_individuals)(void *context),
+    MvrSemDesc *(*get_individual_description)(void *context, MvrEntityPtr individual),
+    void (*free_context)(void *context));
+/* Calls free_context(context) when set, then frees the record. NULL is
+ * ignored. */
+MVR_API void mvr_axiom_provider_free(MvrAxiomProvider *provider);
+/* These forward to the callbacks; ownership as stated on MvrAxiomProvider. */
+MVR_API MvrVocabulary mvr_axiom_provider_get_vocabulary(const MvrAxiomProvider *provider);
+MVR_API MvrEntityPtrVector *mvr_axiom_provider_get_concepts(const MvrAxiomProvider *provider);
+MVR_API MvrSemDesc *mvr_axiom_provider_get_concept_description(const MvrAxiomProvider *provider,
+                                                               MvrEntityPtr concept_ptr, MvrSubsumers *subsumers);
+MVR_API MvrEntityPtrVector *mvr_axiom_provider_get_individuals(const MvrAxiomProvider *provider);
+MVR_API MvrSemDesc *mvr_axiom_provider_get_individual_description(const MvrAxiomProvider *provider,
+                                                                  MvrEntityPtr individual);
+
+/* Appends concept_ptr to told_subsumers (created when NULL) unless it is there.
+ * Sets no flag. Exhausted memory loses the addition. */
+MVR_API void mvr_subsumers_add_told(MvrSubsumers *subsumers, MvrEntityPtr concept_ptr);
+/* With `seen` (a set holding every handle of told_subsumers): appends concept_ptr
+ * only when it is new to `seen`, without searching the vector. With NULL:
+ * mvr_subsumers_add_told. */
+MVR_API void mvr_subsumers_add_told_aided(MvrSubsumers *subsumers, MvrEntityPtr concept_ptr, MvrEntityTable *seen);
+/* Sets the named-equivalence flag and appends concept_ptr to named_equivalences
+ * (created when NULL) unless it is there. */
+MVR_API void mvr_subsumers_add_named_equivalence(MvrSubsumers *subsumers, MvrEntityPtr concept_ptr);
+/* Sets the equivalent-to-expression flag. */
+MVR_API void mvr_subsumers_mark_equivalence_with_expression(MvrSubsumers *subsumers);
+/* Stores both vectors (NULL allowed), which the record adopts; a vector the
+ * record held before and that is replaced by another pointer is freed. Sets the
+ * named-equivalence flag when named_equivalences is not empty and the
+ * equivalent-to-expression flag when asked; flags already set stay. */
+MVR_API void mvr_subsumers_populate(MvrSubsumers *subsumers, MvrEntityPtrVector *told_subsumers,
+                                    MvrEntityPtrVector *named_equivalences, bool equivalent_to_expression);
+
 /* ==== Knowledge base ==== */
+
+/* What the axiom provider told: one entry per concept and per individual, with
+ * the vocabulary. A reasoner owns and frees its knowledge base. An individual
+ * entry holds a description, which the base owns, and a type: kind bits chosen
+ * by the host, selected with masks (an individual matches a mask when its type
+ * AND the mask is not 0). Loading or unloading individuals never touches the
+ * concepts. */
+typedef struct MvrKb MvrKb;
+
+/* Stores {description, type} under individual; the base adopts description.
+ * An entry already under the handle is replaced and its description freed.
+ * When memory runs out the new description is freed and nothing changes. */
+MVR_API void mvr_kb_load_individual(MvrKb *kb, MvrEntityPtr individual, MvrSemDesc *description, uint8_t type);
+/* Loads every individual the provider lists, in list order, with type; frees
+ * the list. A NULL list loads nothing. */
+MVR_API void mvr_kb_load_individuals(MvrKb *kb, const MvrAxiomProvider *provider, uint8_t type);
+/* Sets the type of a loaded individual; other handles are ignored. */
+MVR_API void mvr_kb_tell_individual_type(MvrKb *kb, MvrEntityPtr individual, uint8_t type);
+/* Removes the individual and frees its description; other handles are ignored. */
+MVR_API void mvr_kb_unload_individual(MvrKb *kb, MvrEntityPtr individual);
+/* Removes every individual matching mask (0 matches none), appending each
+ * removed handle to `removed` (may be NULL) in bucket order. */
+MVR_API void mvr_kb_unload_individuals(MvrKb *kb, uint8_t mask, MvrEntityPtrVector *removed);
+
+/* -- unfolding, normal forms, folding, loading --
+ *
+ * Unfolding expands the concept names of a description with what the
+ * terminology tells about them: primitive names stay beside their
+ * descriptions, defined names are replaced by their definitions. Stored
+ * descriptions are unfolded and normalized in place on first request and
+ * handed out borrowed afterwards, without further work; an edit of a stored
+ * description makes the next request compute it again. */
+
+/* The normal form of the concept's stored description (its own handle
+ * included unless it is defined); NULL when the concept has no entry. Owned
+ * by the knowledge base: never free or edit it. Concepts told equivalent
+ * share one description. An unsatisfiable concept gives the bottom form. */
+MVR_API MvrSemDesc *mvr_kb_normalized_concept(MvrKb *kb, MvrEntityPtr concept_ptr);
+/* The normal form of the individual's stored description, borrowed like
+ * above; NULL when the individual is not loaded. */
+MVR_API MvrSemDesc *mvr_kb_normalized_individual(MvrKb *kb, MvrEntityPtr individual);
+/* Unfolds and normalizes the caller's description in place; true when it is
+ * satisfiable (false leaves it in the bottom form). */
+MVR_API bool mvr_kb_sem_desc_normalize(MvrKb *kb, MvrSemDesc *description);
+/* Rewrites the caller's description in place in terms of its concept names,
+ * at every depth: names implied by another of its names are dropped (of two
+ * names implying each other the first stays), and only the negated atoms and
+ * restrictions that its names do not already entail are kept. */
+MVR_API void mvr_kb_sem_desc_fold(MvrKb *kb, MvrSemDesc *description);
 
 #ifdef __cplusplus
 }

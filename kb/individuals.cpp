@@ -1,0 +1,69 @@
+// The knowledge base's individuals: loading, retyping and unloading.
+#include "containers/alloc.h"
+#include "containers/entity_table.h"
+#include "containers/vector.h"
+#include "kb/kb.h"
+
+namespace {
+
+void free_entry(MvrIndividualEntry *entry) {
+  mvr_sem_desc_free(entry->description);
+  mvr::mem_free(entry);
+}
+
+}  // namespace
+
+extern "C" {
+
+void mvr_kb_load_individual(MvrKb *kb, MvrEntityPtr individual, MvrSemDesc *description, uint8_t type) {
+  // A loaded handle keeps its entry record, which needs no allocation; only the
+  // old description goes.
+  if (MvrIndividualEntry *old = mvr_kb_find_individual(kb, individual)) {
+    mvr_sem_desc_free(old->description);
+    *old = {description, type};
+    return;
+  }
+  auto *entry = static_cast<MvrIndividualEntry *>(mvr::mem_alloc(sizeof(MvrIndividualEntry)));
+  if (!entry) {
+    mvr_sem_desc_free(description);
+    return;
+  }
+  *entry = {description, type};
+  if (uhmap_set_MvrEntityTable(kb->individuals, individual, entry, nullptr) < 0) free_entry(entry);
+}
+
+void mvr_kb_load_individuals(MvrKb *kb, const MvrAxiomProvider *provider, uint8_t type) {
+  MvrEntityPtrVector *list = mvr_axiom_provider_get_individuals(provider);
+  if (!list) return;
+  for (uint32_t i = 0; i < list->count; ++i) {
+    MvrEntityPtr individual = list->storage[i];
+    mvr_kb_load_individual(kb, individual, mvr_axiom_provider_get_individual_description(provider, individual),
+                           type);
+  }
+  mvr::Vector<MvrEntityPtrVector>::free(list);
+}
+
+void mvr_kb_tell_individual_type(MvrKb *kb, MvrEntityPtr individual, uint8_t type) {
+  if (MvrIndividualEntry *entry = mvr_kb_find_individual(kb, individual)) entry->type = type;
+}
+
+void mvr_kb_unload_individual(MvrKb *kb, MvrEntityPtr individual) {
+  void *entry = nullptr;
+  if (uhmap_remove_MvrEntityTable(kb->individuals, individual, nullptr, &entry))
+    free_entry(static_cast<MvrIndividualEntry *>(entry));
+}
+
+void mvr_kb_unload_individuals(MvrKb *kb, uint8_t mask, MvrEntityPtrVector *removed) {
+  if (mask == 0) return;
+  MvrEntityTable *individuals = kb->individuals;
+  for (uint32_t i = 0; i < individuals->bucket_count; ++i) {
+    if (!mvr::EntityTable::is_live(individuals, i)) continue;
+    auto *entry = static_cast<MvrIndividualEntry *>(individuals->values[i]);
+    if (!(entry->type & mask)) continue;
+    uhash_delete_MvrEntityTable(individuals, i);
+    free_entry(entry);
+    if (removed) mvr::Vector<MvrEntityPtrVector>::push(removed, individuals->keys[i]);
+  }
+}
+
+}  // extern "C"

@@ -1,0 +1,126 @@
+// The knowledge base record: creation, concept entries, flag tests, release.
+#include "kb/kb.h"
+
+#include <cstdint>
+
+#include "containers/alloc.h"
+#include "containers/entity_table.h"
+
+namespace {
+
+using mvr::EntityTable;
+
+MvrEntityPtr address_key(const void *p) { return static_cast<MvrEntityPtr>(reinterpret_cast<uintptr_t>(p)); }
+
+// Makes every bucket from `from` on that maps to `entry` map to null.
+void unmap_from(MvrEntityTable *concepts, uint32_t from, const MvrConceptEntry *entry) {
+  for (uint32_t j = from; j < concepts->bucket_count; ++j)
+    if (EntityTable::is_live(concepts, j) && concepts->values[j] == entry) concepts->values[j] = nullptr;
+}
+
+// Frees each concept entry once, however many handles share it. The addresses
+// of freed entries are kept in a set so that a later handle of the same group
+// is skipped; when the set cannot grow, the rest of the map is scanned for the
+// entry instead.
+void free_concept_entries(MvrEntityTable *concepts) {
+  MvrEntityTable *freed = uhset_alloc_MvrEntityTable();
+  for (uint32_t i = 0; i < concepts->bucket_count; ++i) {
+    if (!EntityTable::is_live(concepts, i) || !concepts->values[i]) continue;
+    auto *entry = static_cast<MvrConceptEntry *>(concepts->values[i]);
+    concepts->values[i] = nullptr;
+    int32_t code = freed ? uhset_insert_MvrEntityTable(freed, address_key(entry), nullptr) : -1;
+    if (code == 0) continue;
+    if (code < 0) unmap_from(concepts, i + 1, entry);
+    mvr_kb_concept_entry_free(entry);
+  }
+  uhash_free_MvrEntityTable(freed);
+}
+
+void free_individual_entries(MvrEntityTable *individuals) {
+  for (uint32_t i = 0; i < individuals->bucket_count; ++i) {
+    if (!EntityTable::is_live(individuals, i)) continue;
+    auto *entry = static_cast<MvrIndividualEntry *>(individuals->values[i]);
+    mvr_sem_desc_free(entry->description);
+    mvr::mem_free(entry);
+  }
+}
+
+}  // namespace
+
+MvrKb *mvr_kb_alloc(MvrVocabulary vocabulary) {
+  auto *kb = static_cast<MvrKb *>(mvr::mem_alloc(sizeof(MvrKb)));
+  if (!kb) return nullptr;
+  *kb = {0, vocabulary, uhmap_alloc_MvrEntityTable(), uhmap_alloc_MvrEntityTable()};
+  if (!kb->concepts || !kb->individuals) {
+    uhash_free_MvrEntityTable(kb->concepts);
+    uhash_free_MvrEntityTable(kb->individuals);
+    mvr::mem_free(kb);
+    return nullptr;
+  }
+  return kb;
+}
+
+void mvr_kb_free(MvrKb *kb) {
+  if (!kb) return;
+  free_concept_entries(kb->concepts);
+  uhash_free_MvrEntityTable(kb->concepts);
+  free_individual_entries(kb->individuals);
+  uhash_free_MvrEntityTable(kb->individuals);
+  mvr::mem_free(kb);
+}
+
+MvrConceptEntry *mvr_kb_find_concept(const MvrKb *kb, MvrEntityPtr concept_ptr) {
+  return static_cast<MvrConceptEntry *>(uhmap_get_MvrEntityTable(kb->concepts, concept_ptr, nullptr));
+}
+
+MvrIndividualEntry *mvr_kb_find_individual(const MvrKb *kb, MvrEntityPtr individual) {
+  return static_cast<MvrIndividualEntry *>(uhmap_get_MvrEntityTable(kb->individuals, individual, nullptr));
+}
+
+MvrConceptEntry *mvr_kb_concept_entry_alloc(MvrSemDesc *description, MvrSubsumers subsumers) {
+  auto *entry = static_cast<MvrConceptEntry *>(mvr::mem_alloc(sizeof(MvrConceptEntry)));
+  if (!entry) {
+    mvr_sem_desc_free(description);
+    mvr_subsumers_release(&subsumers);
+    return nullptr;
+  }
+  *entry = {description, subsumers};
+  return entry;
+}
+
+void mvr_kb_concept_entry_free(MvrConceptEntry *entry) {
+  if (!entry) return;
+  mvr_sem_desc_free(entry->description);
+  mvr_subsumers_release(&entry->subsumers);
+  mvr::mem_free(entry);
+}
+
+MvrConceptEntry *mvr_kb_add_concept_entry(MvrKb *kb, MvrEntityPtr concept_ptr, MvrSemDesc *description,
+                                          MvrSubsumers subsumers) {
+  MvrConceptEntry *entry = mvr_kb_concept_entry_alloc(description, subsumers);
+  if (!entry) return nullptr;
+  if (uhmap_set_MvrEntityTable(kb->concepts, concept_ptr, entry, nullptr) < 0) {
+    mvr_kb_concept_entry_free(entry);
+    return nullptr;
+  }
+  return entry;
+}
+
+bool mvr_kb_concept_is_cyclic(const MvrKb *kb, MvrEntityPtr concept_ptr) {
+  const MvrConceptEntry *entry = mvr_kb_find_concept(kb, concept_ptr);
+  return entry && (entry->subsumers.flags & mvr::kCycle);
+}
+
+MvrConceptEntry *mvr_kb_mark_cyclic(MvrKb *kb, MvrEntityPtr concept_ptr) {
+  MvrConceptEntry *entry = mvr_kb_find_concept(kb, concept_ptr);
+  if (entry) entry->subsumers.flags |= mvr::kCycle;
+  return entry;
+}
+
+bool mvr_kb_has_bottom_equivalents(const MvrKb *kb) { return kb->flags & mvr::kKbBottomEquivalence; }
+
+bool mvr_kb_is_clash_free(const MvrKb *kb) {
+  constexpr uint8_t both_bounds = mvr::kKbAtLeast | mvr::kKbAtMost;
+  if ((kb->flags & both_bounds) == both_bounds) return false;
+  return !(kb->flags & (mvr::kKbBottomEquivalence | mvr::kKbNegation));
+}

@@ -1,0 +1,80 @@
+// The knowledge base model: what the axiom provider told, one entry per
+// concept and one per individual, with the vocabulary and the flags that
+// summarise the terminology.
+//
+// Ownership: the knowledge base owns every entry, the entries' descriptions
+// (fillers included) and the vectors of their told-subsumer records. After the
+// terminology is loaded, concepts told equivalent share one entry: several
+// handles of `concepts` map to the same MvrConceptEntry, which is freed once.
+// Both maps are walked in bucket order, the order of every list reported from
+// them.
+#pragma once
+
+#include <cstdint>
+
+#include "kb/subsumers.h"
+#include "marvolt.h"
+
+struct MvrConceptEntry {
+  MvrSemDesc *description;  // told description; unfolded and normalized in place later
+  MvrSubsumers subsumers;   // flags and the two adopted vectors
+};
+
+struct MvrIndividualEntry {
+  MvrSemDesc *description;
+  uint8_t type;  // kind bits chosen by the host; the base gives them no meaning
+};
+
+struct MvrKb {
+  uint8_t flags;  // mvr::kKb* bits, set while the terminology is loaded
+  MvrVocabulary vocabulary;
+  MvrEntityTable *concepts;     // map: concept handle -> MvrConceptEntry *
+  MvrEntityTable *individuals;  // map: individual handle -> MvrIndividualEntry *
+};
+
+namespace mvr {
+
+// Flag bits of MvrKb.
+constexpr uint8_t kKbTopDescription = 0x01;    // the top concept's normal form is not empty
+constexpr uint8_t kKbBottomEquivalence = 0x02; // some named concept is told equivalent to bottom
+constexpr uint8_t kKbAtLeast = 0x04;           // a told description has an at-least restriction
+constexpr uint8_t kKbAtMost = 0x08;            // ... an at-most restriction
+constexpr uint8_t kKbNegation = 0x10;          // ... a negated atom (all at any filler depth)
+constexpr uint8_t kKbLarge = 0x20;             // the provider listed more than kKbLargeConcepts
+constexpr uint32_t kKbLargeConcepts = 100000;
+
+}  // namespace mvr
+
+// A knowledge base with clear flags, the vocabulary and two empty maps; NULL
+// when memory runs out (nothing leaked).
+MvrKb *mvr_kb_alloc(MvrVocabulary vocabulary);
+// Frees every concept entry once, however many handles share it, then every
+// individual entry, both maps and the record. NULL is ignored.
+void mvr_kb_free(MvrKb *kb);
+
+// The entry of a concept or individual, or NULL when the handle has none.
+MvrConceptEntry *mvr_kb_find_concept(const MvrKb *kb, MvrEntityPtr concept_ptr);
+MvrIndividualEntry *mvr_kb_find_individual(const MvrKb *kb, MvrEntityPtr individual);
+
+// A new entry adopting description and the record's vectors; NULL when memory
+// runs out, after freeing what it would have adopted.
+MvrConceptEntry *mvr_kb_concept_entry_alloc(MvrSemDesc *description, MvrSubsumers subsumers);
+// Frees the description, both vectors and the entry. NULL is ignored. Remove or
+// re-map every handle mapping to the entry first.
+void mvr_kb_concept_entry_free(MvrConceptEntry *entry);
+// Creates an entry as above and maps concept to it, which must not have one
+// yet. Returns the entry, or NULL when memory runs out (everything it would have
+// adopted is freed).
+MvrConceptEntry *mvr_kb_add_concept_entry(MvrKb *kb, MvrEntityPtr concept_ptr, MvrSemDesc *description,
+                                          MvrSubsumers subsumers);
+
+// True when the concept has an entry with the cycle flag.
+bool mvr_kb_concept_is_cyclic(const MvrKb *kb, MvrEntityPtr concept_ptr);
+// Sets the cycle flag of the concept's entry and returns it; NULL (nothing set)
+// when the concept has no entry.
+MvrConceptEntry *mvr_kb_mark_cyclic(MvrKb *kb, MvrEntityPtr concept_ptr);
+// Some named concept is told equivalent to the bottom concept.
+bool mvr_kb_has_bottom_equivalents(const MvrKb *kb);
+// No told description can clash: not (at-least and at-most), no bottom
+// equivalence, no negation.
+bool mvr_kb_is_clash_free(const MvrKb *kb);

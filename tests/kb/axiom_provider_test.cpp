@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include "marvolt.h"
+#include "support/desc_text.h"
+#include "support/failing_alloc.h"
+#include "support/test_provider.h"
+
+namespace {
+
+using mvr::test::describe;
+using mvr::test::TestProvider;
+
+TEST(AxiomProvider, AllocStoresTheArgumentsInSlotOrder) {
+  TestProvider data{"vocabulary 7 8"};
+  MvrAxiomProvider *p = data.provider();
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->context, &data);
+  // Slot order as a host reading the record by position sees it.
+  void *const *slots = reinterpret_cast<void *const *>(p);
+  EXPECT_EQ(slots[0], &data);
+  EXPECT_EQ(reinterpret_cast<const void *>(p->get_vocabulary), reinterpret_cast<const void *>(slots[1]));
+  EXPECT_EQ(reinterpret_cast<const void *>(p->free_context), reinterpret_cast<const void *>(slots[6]));
+  EXPECT_EQ(sizeof(MvrAxiomProvider), 7 * sizeof(void *));
+  EXPECT_EQ(sizeof(MvrVocabulary), 16u);
+  mvr_axiom_provider_free(p);
+  EXPECT_EQ(data.context_frees(), 1);
+}
+
+TEST(AxiomProvider, AccessorsForwardToTheCallbacks) {
+  TestProvider data{
+      "vocabulary 7 8",
+      "concept 10 defined told 11 equiv 12 : 11 !13",
+      "individual 100 : 10 min 2 5",
+  };
+  MvrAxiomProvider *p = data.provider();
+
+  MvrVocabulary v = mvr_axiom_provider_get_vocabulary(p);
+  EXPECT_EQ(v.top, 7u);
+  EXPECT_EQ(v.bottom, 8u);
+
+  MvrEntityPtrVector *concepts = mvr_axiom_provider_get_concepts(p);
+  ASSERT_NE(concepts, nullptr);
+  ASSERT_EQ(concepts->count, 1u);
+  EXPECT_EQ(concepts->storage[0], 10u);
+  vector_free_MvrEntityPtr(concepts);
+
+  MvrSubsumers record = {};
+  MvrSemDesc *d = mvr_axiom_provider_get_concept_description(p, 10, &record);
+  EXPECT_EQ(describe(d), "11 !13");
+  EXPECT_EQ(record.flags, MVR_SUBSUMERS_EQUIVALENT_TO_EXPRESSION | MVR_SUBSUMERS_NAMED_EQUIVALENCE);
+  ASSERT_NE(record.told_subsumers, nullptr);
+  EXPECT_EQ(record.told_subsumers->storage[0], 11u);
+  ASSERT_NE(record.named_equivalences, nullptr);
+  EXPECT_EQ(record.named_equivalences->storage[0], 12u);
+  mvr_sem_desc_free(d);
+  vector_free_MvrEntityPtr(record.told_subsumers);
+  vector_free_MvrEntityPtr(record.named_equivalences);
+
+  MvrEntityPtrVector *individuals = mvr_axiom_provider_get_individuals(p);
+  ASSERT_NE(individuals, nullptr);
+  EXPECT_EQ(individuals->storage[0], 100u);
+  vector_free_MvrEntityPtr(individuals);
+  MvrSemDesc *i = mvr_axiom_provider_get_individual_description(p, 100);
+  EXPECT_EQ(describe(i), "10 min 2 5");
+  mvr_sem_desc_free(i);
+
+  EXPECT_EQ(data.calls(), (std::vector<std::string>{"vocabulary", "concepts", "concept 10", "individuals",
+                                                    "individual 100"}));
+  mvr_axiom_provider_free(p);
+}
+
+MvrVocabulary no_vocabulary(void *) { return {0, 0}; }
+
+TEST(AxiomProvider, FreeWithoutFreeContextReleasesOnlyTheRecord) {
+  int context = 0;
+  MvrAxiomProvider *p =
+      mvr_axiom_provider_alloc(&context, no_vocabulary, nullptr, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(p, nullptr);
+  mvr_axiom_provider_free(p);
+  mvr_axiom_provider_free(nullptr);
+}
+
+TEST(AxiomProvider, AllocWithoutMemoryGivesNull) {
+  mvr::test::FailAllAllocations no_memory;
+  EXPECT_EQ(mvr_axiom_provider_alloc(nullptr, no_vocabulary, nullptr, nullptr, nullptr, nullptr, nullptr),
+            nullptr);
+}
+
+}  // namespace
