@@ -536,7 +536,36 @@ MVR_API bool mvr_lt_role_subsumes_sem_desc(MvrCardinalityRole r, const MvrSemDes
  * empty. */
 MVR_API bool mvr_uv_role_subsumes_sem_desc(MvrUniversalRole u, const MvrSemDesc *d, MvrEntityPtr bottom);
 
-/* ==== Matchmaking on descriptions ==== */
+/* ==== Matchmaking on descriptions ====
+ *
+ * Supply first, demand second. The inputs are expected in normal form and
+ * are only read. */
+
+/* Whether the conjunction of the two descriptions is free of a clash: no atom
+ * of one is negated in the other, no at-least number of one exceeds the
+ * other's at-most number on the role, and, on every role where a successor
+ * is required, the universal fillers are compatible (recursively). A
+ * description in bottom form is compatible with nothing. Allocates nothing. */
+MVR_API bool mvr_sem_desc_is_compatible(const MvrSemDesc *first, const MvrSemDesc *second, MvrEntityPtr bottom);
+
+/* The result of abduction: a new hypothesis, owned by the caller (free it
+ * with mvr_sem_desc_free), and its penalty. */
+typedef struct MvrAbductionResult {
+  MvrSemDesc *hypothesis;
+  double penalty;
+} MvrAbductionResult;
+
+/* The part H of demand that supply does not provide, such that supply and H
+ * together are subsumed by demand, with a penalty that grows with what is
+ * missing (0 for an empty H). Compatible inputs are assumed: clashes are not
+ * looked for. The penalty is added up in a fixed order and is reproducible
+ * bit for bit. H has both marks clear and shares no filler with the inputs;
+ * it is NULL only when memory is exhausted. */
+MVR_API MvrAbductionResult mvr_sem_desc_abduce(const MvrSemDesc *supply, const MvrSemDesc *demand);
+/* The penalty of abducing desc against an empty supply: one per atom,
+ * negated atom and number restriction, plus each universal filler's own
+ * maximum penalty. */
+MVR_API double mvr_sem_desc_abduction_max_penalty(const MvrSemDesc *desc);
 
 /* ==== Axiom provider and told subsumers ==== */
 

@@ -1,0 +1,50 @@
+// Compatibility of two descriptions in normal form: whether their conjunction
+// is free of a clash, decided structurally and without allocating.
+#include "containers/vector.h"
+#include "matchmaking/matchmaking.h"
+
+bool mvr_sem_desc_negation_compatible(const MvrSemDesc *x, const MvrSemDesc *y) {
+  const MvrEntityPtrVector *negs = mvr_sem_desc_get_negs(y);
+  if (!negs || negs->count == 0) return true;
+  const MvrEntityPtrVector *atoms = mvr_sem_desc_get_atoms(x);
+  if (!atoms) return true;
+  for (uint32_t i = 0; i < atoms->count; ++i)
+    if (mvr::Vector<MvrEntityPtrVector>::index_of(negs, atoms->storage[i]) != MVR_NOT_FOUND) return false;
+  return true;
+}
+
+bool mvr_sem_desc_cardinality_compatible(const MvrSemDesc *x, const MvrSemDesc *y) {
+  const MvrCardinalityRoleVector *lts = mvr_sem_desc_get_lts(y);
+  if (!lts || lts->count == 0) return true;
+  const MvrCardinalityRoleVector *gts = mvr_sem_desc_get_gts(x);
+  if (!gts) return true;
+  for (uint32_t i = 0; i < gts->count; ++i) {
+    MvrCardinalityRole at_least = gts->storage[i];
+    if (mvr_sem_desc_get_lt_card(y, at_least.role) < at_least.cardinality) return false;
+  }
+  return true;
+}
+
+bool mvr_sem_desc_is_compatible(const MvrSemDesc *first, const MvrSemDesc *second, MvrEntityPtr bottom) {
+  // The bottom form is a clash by itself: its conjunction with anything,
+  // another bottom form included, is unsatisfiable.
+  if (mvr_sem_desc_is_bottom(first, bottom) || mvr_sem_desc_is_bottom(second, bottom)) return false;
+  if (!mvr_sem_desc_negation_compatible(first, second) || !mvr_sem_desc_negation_compatible(second, first) ||
+      !mvr_sem_desc_cardinality_compatible(first, second) || !mvr_sem_desc_cardinality_compatible(second, first))
+    return false;
+
+  const MvrUniversalRoleVector *first_uvs = mvr_sem_desc_get_uvs(first);
+  if (!first_uvs || first_uvs->count == 0) return true;
+  const MvrUniversalRoleVector *second_uvs = mvr_sem_desc_get_uvs(second);
+  if (!second_uvs) return true;
+  // Two fillers on one role can clash only if some R-successor must exist.
+  for (uint32_t i = 0; i < second_uvs->count; ++i) {
+    MvrUniversalRole restriction = second_uvs->storage[i];
+    if (mvr_sem_desc_get_gt_card(second, restriction.role) == 0 &&
+        mvr_sem_desc_get_gt_card(first, restriction.role) == 0)
+      continue;
+    const MvrSemDesc *first_filler = mvr_sem_desc_get_uv_filler(first, restriction.role);
+    if (first_filler && !mvr_sem_desc_is_compatible(first_filler, restriction.filler, bottom)) return false;
+  }
+  return true;
+}

@@ -1,0 +1,117 @@
+// Properties of abduction over random normalized supply/demand pairs.
+#include <gtest/gtest.h>
+
+#include "support/desc_text.h"
+#include "support/random_sem_desc.h"
+
+namespace {
+
+using mvr::test::describe;
+using mvr::test::RandomSemDesc;
+using mvr::test::SemDescPtr;
+
+struct Pair {
+  SemDescPtr supply, demand;
+};
+
+// Half the pairs are independent; in the other half the supply is the demand
+// strengthened by a few more constituents, so that it is often subsumed by it.
+class RandomPairs {
+ public:
+  explicit RandomPairs(uint64_t seed) : random_(seed), extra_(seed + 1, small_shape()) {}
+
+  Pair next() {
+    SemDescPtr demand = random_.next_normalized();
+    SemDescPtr supply;
+    if (flip_ = !flip_) {
+      supply = random_.next_normalized();
+    } else {
+      supply.reset(mvr_sem_desc_copy(demand.get()));
+      SemDescPtr extra = extra_.next();
+      mvr_sem_desc_add(supply.get(), extra.get());
+      mvr_sem_desc_normalize(supply.get(), bottom());
+    }
+    return {std::move(supply), std::move(demand)};
+  }
+
+  MvrEntityPtr bottom() const { return random_.shape().bottom; }
+
+ private:
+  static mvr::test::RandomSemDescShape small_shape() {
+    mvr::test::RandomSemDescShape shape;
+    shape.max_per_kind = 1;
+    shape.max_depth = 1;
+    shape.bottom_percent = 0;
+    return shape;
+  }
+
+  RandomSemDesc random_, extra_;
+  bool flip_ = false;
+};
+
+struct Abduced {
+  SemDescPtr hypothesis;
+  double penalty;
+};
+
+Abduced abduce(const MvrSemDesc *supply, const MvrSemDesc *demand) {
+  MvrAbductionResult r = mvr_sem_desc_abduce(supply, demand);
+  return {SemDescPtr(r.hypothesis), r.penalty};
+}
+
+bool has_bottom_filler(const MvrSemDesc *d, MvrEntityPtr bottom) {
+  const MvrUniversalRoleVector *uvs = mvr_sem_desc_get_uvs(d);
+  for (uint32_t i = 0; uvs && i < uvs->count; ++i)
+    if (mvr_sem_desc_is_bottom(uvs->storage[i].filler, bottom) || has_bottom_filler(uvs->storage[i].filler, bottom))
+      return true;
+  return false;
+}
+
+constexpr int kPairs = 3000;
+
+TEST(AbductionProperties, EmptySupplyGivesACopyOfTheDemandAndItsMaximumPenalty) {
+  RandomSemDesc random(7);
+  SemDescPtr empty(mvr_sem_desc_alloc());
+  for (int i = 0; i < kPairs; ++i) {
+    SemDescPtr demand = i % 2 ? random.next_normalized() : random.next();
+    Abduced r = abduce(empty.get(), demand.get());
+    ASSERT_EQ(describe(r.hypothesis.get()), describe(demand.get()));
+    ASSERT_EQ(r.penalty, mvr_sem_desc_abduction_max_penalty(demand.get())) << describe(demand.get());
+  }
+}
+
+// Structural subsumption cannot see through a filler in bottom form (abduction
+// has no bottom handle and treats it as an ordinary description), so supplies
+// holding one are left out of the "exactly" direction.
+TEST(AbductionProperties, HypothesisIsEmptyExactlyWhenTheSupplyIsSubsumed) {
+  RandomPairs pairs(11);
+  int subsumed = 0, not_subsumed = 0;
+  for (int i = 0; i < kPairs; ++i) {
+    Pair p = pairs.next();
+    if (!mvr_sem_desc_is_satisfiable(p.supply.get(), pairs.bottom())) continue;
+    if (has_bottom_filler(p.supply.get(), pairs.bottom())) continue;
+    Abduced r = abduce(p.supply.get(), p.demand.get());
+    bool is_subsumed = mvr_sem_desc_subsumes(p.demand.get(), p.supply.get(), pairs.bottom());
+    ASSERT_EQ(mvr_sem_desc_is_empty(r.hypothesis.get()), is_subsumed)
+        << describe(p.supply.get()) << " | " << describe(p.demand.get()) << " -> " << describe(r.hypothesis.get());
+    ASSERT_EQ(r.penalty == 0.0, is_subsumed) << describe(p.supply.get()) << " | " << describe(p.demand.get());
+    ++(is_subsumed ? subsumed : not_subsumed);
+  }
+  EXPECT_GT(subsumed, 200);
+  EXPECT_GT(not_subsumed, 200);
+}
+
+TEST(AbductionProperties, SupplyWithHypothesisIsSubsumedByTheDemand) {
+  RandomPairs pairs(13);
+  for (int i = 0; i < kPairs; ++i) {
+    Pair p = pairs.next();
+    Abduced r = abduce(p.supply.get(), p.demand.get());
+    SemDescPtr both(mvr_sem_desc_copy(p.supply.get()));
+    mvr_sem_desc_add(both.get(), r.hypothesis.get());
+    mvr_sem_desc_normalize(both.get(), pairs.bottom());
+    ASSERT_TRUE(mvr_sem_desc_subsumes(p.demand.get(), both.get(), pairs.bottom()))
+        << describe(p.supply.get()) << " | " << describe(p.demand.get()) << " -> " << describe(r.hypothesis.get());
+  }
+}
+
+}  // namespace
