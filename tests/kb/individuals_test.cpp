@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "kb/kb.h"
+#include "support/desc_text.h"
+#include "support/failing_alloc.h"
+#include "support/test_provider.h"
+
+namespace {
+
+using mvr::test::describe;
+using mvr::test::parse_description;
+
+std::vector<MvrEntityPtr> handles(const MvrEntityPtrVector *v) {
+  return std::vector<MvrEntityPtr>(v->storage, v->storage + v->count);
+}
+
+// A knowledge base with no concepts, freed at the end of the test.
+struct Kb {
+  MvrKb *kb = mvr_kb_alloc({1, 2});
+  ~Kb() { mvr_kb_free(kb); }
+  std::string description_of(MvrEntityPtr h) const {
+    const MvrIndividualEntry *e = mvr_kb_find_individual(kb, h);
+    return e ? describe(e->description) : "not loaded";
+  }
+  int type_of(MvrEntityPtr h) const {
+    const MvrIndividualEntry *e = mvr_kb_find_individual(kb, h);
+    return e ? e->type : -1;
+  }
+};
+
+TEST(KbIndividuals, LoadingTwiceKeepsOnlyTheSecondDescription) {
+  Kb k;
+  mvr_kb_load_individual(k.kb, 100, parse_description("10 !11"), 1);
+  mvr_kb_load_individual(k.kb, 100, parse_description("12 min 2 5"), 2);
+  EXPECT_EQ(k.description_of(100), "12 min 2 5");
+  EXPECT_EQ(k.type_of(100), 2);
+  EXPECT_EQ(k.kb->individuals->count, 1u);
+  EXPECT_EQ(k.kb->concepts->count, 0u);
+}
+
+TEST(KbIndividuals, LoadWithoutMemoryFreesTheNewDescription) {
+  Kb k;
+  MvrSemDesc *d = parse_description("10 all 5 (11)");
+  {
+    mvr::test::FailAllAllocations no_memory;
+    mvr_kb_load_individual(k.kb, 100, d, 1);
+  }
+  EXPECT_EQ(k.description_of(100), "not loaded");
+  // Replacing a loaded individual needs no memory.
+  mvr_kb_load_individual(k.kb, 100, parse_description("10"), 1);
+  d = parse_description("12");
+  {
+    mvr::test::FailAllAllocations no_memory;
+    mvr_kb_load_individual(k.kb, 100, d, 4);
+  }
+  EXPECT_EQ(k.description_of(100), "12");
+  EXPECT_EQ(k.type_of(100), 4);
+}
+
+TEST(KbIndividuals, LoadFromProviderInListOrder) {
+  mvr::test::TestProvider data{
+      "individual 100 : 10",
+      "individual 101 : 11",
+      "individuals 101 100 102 101",
+  };
+  MvrAxiomProvider *p = data.provider();
+  Kb k;
+  mvr_kb_load_individual(k.kb, 100, parse_description("99"), 1);
+  mvr_kb_load_individuals(k.kb, p, 2);
+  EXPECT_EQ(data.calls(), (std::vector<std::string>{"individuals", "individual 101", "individual 100",
+                                                    "individual 102", "individual 101"}));
+  EXPECT_EQ(k.kb->individuals->count, 3u);
+  EXPECT_EQ(k.description_of(100), "10");
+  EXPECT_EQ(k.description_of(101), "11");
+  EXPECT_EQ(k.description_of(102), "");
+  for (MvrEntityPtr h : {100, 101, 102}) EXPECT_EQ(k.type_of(h), 2);
+  mvr_axiom_provider_free(p);
+}
+
+TEST(KbIndividuals, NullListLoadsNothing) {
+  mvr::test::TestProvider data{"concept 10"};
+  MvrAxiomProvider *p = data.provider();
+  Kb k;
+  mvr_kb_load_individuals(k.kb, p, 1);
+  EXPECT_EQ(data.calls(), (std::vector<std::string>{"individuals"}));
+  EXPECT_EQ(k.kb->individuals->count, 0u);
+  mvr_axiom_provider_free(p);
+}
+
+TEST(KbIndividuals, RetypeAndUnloadIgnoreHandlesNotLoaded) {
+  Kb k;
+  mvr_kb_load_individual(k.kb, 100, parse_description("10"), 1);
+  mvr_kb_load_individual(k.kb, 101, parse_description("11"), 1);
+  mvr_kb_tell_individual_type(k.kb, 200, 3);
+  mvr_kb_unload_individual(k.kb, 200);
+  EXPECT_EQ(k.kb->individuals->count, 2u);
+  EXPECT_EQ(mvr_kb_find_individual(k.kb, 200), nullptr);
+
+  mvr_kb_tell_individual_type(k.kb, 100, 6);
+  EXPECT_EQ(k.type_of(100), 6);
+  EXPECT_EQ(k.type_of(101), 1);
+  mvr_kb_unload_individual(k.kb, 100);
+  EXPECT_EQ(k.description_of(100), "not loaded");
+  EXPECT_EQ(k.description_of(101), "11");
+  mvr_kb_unload_individual(k.kb, 100);
+  EXPECT_EQ(k.kb->individuals->count, 1u);
+}
+
+TEST(KbIndividuals, UnloadByMaskReportsHandlesInBucketOrder) {
+  Kb k;
+  // Small handles land in the bucket of their own number, so bucket order is
+  // ascending here while load order is not.
+  const struct {
+    MvrEntityPtr handle;
+    uint8_t type;
+  } loads[] = {{5, 2}, {3, 3}, {1, 1}, {2, 2}, {6, 4}};
+  for (const auto &l : loads) mvr_kb_load_individual(k.kb, l.handle, parse_description("10"), l.type);
+  ASSERT_EQ(k.kb->individuals->bucket_count, 8u);
+
+  MvrEntityPtrVector *removed = vector_alloc_MvrEntityPtr();
+  vector_push_MvrEntityPtr(removed, 77);
+  mvr_kb_unload_individuals(k.kb, 0, removed);
+  EXPECT_EQ(k.kb->individuals->count, 5u);
+
+  uint32_t occupied = k.kb->individuals->occupied;
+  mvr_kb_unload_individuals(k.kb, 2, removed);
+  EXPECT_EQ(handles(removed), (std::vector<MvrEntityPtr>{77, 2, 3, 5}));
+  EXPECT_EQ(k.kb->individuals->count, 2u);
+  // Deletion marks stay: no rebuild.
+  EXPECT_EQ(k.kb->individuals->occupied, occupied);
+  EXPECT_EQ(k.kb->individuals->bucket_count, 8u);
+  EXPECT_EQ(k.type_of(1), 1);
+  EXPECT_EQ(k.type_of(6), 4);
+
+  mvr_kb_unload_individuals(k.kb, 0xFF, nullptr);
+  EXPECT_EQ(k.kb->individuals->count, 0u);
+  vector_free_MvrEntityPtr(removed);
+}
+
+}  // namespace
