@@ -103,12 +103,13 @@ void abduce_handles(Hypothesis &h, const MvrSemDesc *s, const MvrSemDesc *d, con
 }
 
 void abduce_gts(Hypothesis &h, const MvrSemDesc *s, const MvrSemDesc *d, double &p) {
+  const MvrCardinalityRoleVector *supply = mvr_sem_desc_get_gts(s);
   const MvrCardinalityRoleVector *demand = mvr_sem_desc_get_gts(d);
-  if (has_some(mvr_sem_desc_get_gts(s))) {
+  if (has_some(supply)) {
     MvrSemDesc *target = nullptr;
     for (uint32_t i = 0; i < count_of(demand); ++i) {
       MvrCardinalityRole r = demand->storage[i];
-      uint32_t a = mvr_sem_desc_get_gt_card(s, r.role);
+      uint32_t a = mvr::number_of_role(supply, r.role, 0);
       if (a >= r.cardinality) continue;
       if (!target) target = h.reserve<MvrCardinalityRoleVector>(DescKind::gts, demand->count - i);
       if (target) mvr_sem_desc_push_gt(target, r.role, r.cardinality);
@@ -123,12 +124,13 @@ void abduce_gts(Hypothesis &h, const MvrSemDesc *s, const MvrSemDesc *d, double 
 }
 
 void abduce_lts(Hypothesis &h, const MvrSemDesc *s, const MvrSemDesc *d, double &p) {
+  const MvrCardinalityRoleVector *supply = mvr_sem_desc_get_lts(s);
   const MvrCardinalityRoleVector *demand = mvr_sem_desc_get_lts(d);
-  if (has_some(mvr_sem_desc_get_lts(s))) {
+  if (has_some(supply)) {
     MvrSemDesc *target = nullptr;
     for (uint32_t i = 0; i < count_of(demand); ++i) {
       MvrCardinalityRole r = demand->storage[i];
-      uint32_t b = mvr_sem_desc_get_lt_card(s, r.role);
+      uint32_t b = mvr::number_of_role(supply, r.role, MVR_UNBOUNDED);
       if (b <= r.cardinality) continue;
       if (!target) target = h.reserve<MvrCardinalityRoleVector>(DescKind::lts, demand->count - i);
       if (target) mvr_sem_desc_push_lt(target, r.role, r.cardinality);
@@ -145,12 +147,13 @@ void abduce_lts(Hypothesis &h, const MvrSemDesc *s, const MvrSemDesc *d, double 
 double abduce_into(Hypothesis &h, const MvrSemDesc *s, const MvrSemDesc *d);
 
 void abduce_uvs(Hypothesis &h, const MvrSemDesc *s, const MvrSemDesc *d, double &p) {
+  const MvrUniversalRoleVector *supply = mvr_sem_desc_get_uvs(s);
   const MvrUniversalRoleVector *demand = mvr_sem_desc_get_uvs(d);
-  if (has_some(mvr_sem_desc_get_uvs(s))) {
+  if (has_some(supply)) {
     MvrSemDesc *target = nullptr;
     for (uint32_t i = 0; i < count_of(demand); ++i) {
       MvrUniversalRole r = demand->storage[i];
-      const MvrSemDesc *supplied = mvr_sem_desc_get_uv_filler(s, r.role);
+      const MvrSemDesc *supplied = mvr::filler_of_role(supply, r.role);
       MvrSemDesc *filler;
       bool copy;
       if (supplied) {

@@ -20,7 +20,7 @@ bool mvr_sem_desc_cardinality_compatible(const MvrSemDesc *x, const MvrSemDesc *
   if (!gts) return true;
   for (uint32_t i = 0; i < gts->count; ++i) {
     MvrCardinalityRole at_least = gts->storage[i];
-    if (mvr_sem_desc_get_lt_card(y, at_least.role) < at_least.cardinality) return false;
+    if (mvr::number_of_role(lts, at_least.role, MVR_UNBOUNDED) < at_least.cardinality) return false;
   }
   return true;
 }
@@ -37,13 +37,15 @@ bool mvr_sem_desc_is_compatible(const MvrSemDesc *first, const MvrSemDesc *secon
   if (!first_uvs || first_uvs->count == 0) return true;
   const MvrUniversalRoleVector *second_uvs = mvr_sem_desc_get_uvs(second);
   if (!second_uvs) return true;
+  const MvrCardinalityRoleVector *first_gts = mvr_sem_desc_get_gts(first);
+  const MvrCardinalityRoleVector *second_gts = mvr_sem_desc_get_gts(second);
   // Two fillers on one role can clash only if some R-successor must exist.
   for (uint32_t i = 0; i < second_uvs->count; ++i) {
     MvrUniversalRole restriction = second_uvs->storage[i];
-    if (mvr_sem_desc_get_gt_card(second, restriction.role) == 0 &&
-        mvr_sem_desc_get_gt_card(first, restriction.role) == 0)
+    if (mvr::number_of_role(second_gts, restriction.role, 0) == 0 &&
+        mvr::number_of_role(first_gts, restriction.role, 0) == 0)
       continue;
-    const MvrSemDesc *first_filler = mvr_sem_desc_get_uv_filler(first, restriction.role);
+    const MvrSemDesc *first_filler = mvr::filler_of_role(first_uvs, restriction.role);
     if (first_filler && !mvr_sem_desc_is_compatible(first_filler, restriction.filler, bottom)) return false;
   }
   return true;
