@@ -86,19 +86,24 @@ struct OpenTable {
   // Bucket of `key`, or MVR_NOT_FOUND.
   static uint32_t find(const Table *t, const Key &key) {
     uint32_t n = t->bucket_count;
-    if (n == 0) return MVR_NOT_FOUND;
+    if (n == 0) [[unlikely]]
+      return MVR_NOT_FOUND;
     const uint32_t mask = n - 1;
     const uint32_t home = Traits::hash(key) & mask;
     const uint32_t *flags = t->flags;
+    const Key *keys = t->keys;
+    uint32_t state = Flags::state(flags, home);
+    if (state == Flags::kLive && Traits::equal(keys[home], key)) [[likely]]
+      return home;
     uint32_t i = home;
-    for (uint32_t step = 1;; ++step) {
-      uint32_t state = Flags::state(flags, i);
-      if (state == Flags::kEmpty) return MVR_NOT_FOUND;
-      if (state == Flags::kLive && Traits::equal(t->keys[i], key)) return i;
+    for (uint32_t step = 1; state != Flags::kEmpty; ++step) {
       i = (i + step) & mask;
       if (i == home) [[unlikely]]
         return MVR_NOT_FOUND;
+      state = Flags::state(flags, i);
+      if (state == Flags::kLive && Traits::equal(keys[i], key)) return i;
     }
+    return MVR_NOT_FOUND;
   }
 
   // ---- insertion -------------------------------------------------------------
