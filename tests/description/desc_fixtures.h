@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "containers/bits.h"
 #include "description/sem_desc.h"
 #include "support/random_sem_desc.h"
 
@@ -95,6 +96,39 @@ inline void expect_well_formed(const MvrSemDesc *d, int depth = 0) {
       ASSERT_NE(uvs->storage[i].filler, nullptr);
       expect_well_formed(uvs->storage[i].filler, depth + 1);
     }
+}
+
+// The shape a normalized description must have: bottom form, or the
+// satisfiable form with its invariants, recursively. Compaction is checked
+// unless a shrink may have failed for lack of memory.
+inline void expect_normal_form(const MvrSemDesc *d, MvrEntityPtr bottom, bool compacted = true) {
+  ASSERT_TRUE(mvr_sem_desc_is_normalized(d));
+  if (mvr_sem_desc_is_bottom(d, bottom)) {
+    EXPECT_EQ(d->header, 0x41);
+    EXPECT_EQ(mvr_sem_desc_count(d), 1u);
+    return;
+  }
+  if (const MvrEntityPtrVector *atoms = mvr_sem_desc_get_atoms(d))
+    for (uint32_t i = 0; i < atoms->count; ++i) {
+      EXPECT_NE(atoms->storage[i], bottom);
+      EXPECT_FALSE(mvr_sem_desc_has_neg(d, atoms->storage[i]));
+    }
+  if (const MvrCardinalityRoleVector *gts = mvr_sem_desc_get_gts(d))
+    for (uint32_t i = 0; i < gts->count; ++i)
+      EXPECT_LE(gts->storage[i].cardinality, mvr_sem_desc_get_lt_card(d, gts->storage[i].role));
+  if (const MvrUniversalRoleVector *uvs = mvr_sem_desc_get_uvs(d))
+    for (uint32_t i = 0; i < uvs->count; ++i) {
+      const MvrUniversalRole &r = uvs->storage[i];
+      expect_normal_form(r.filler, bottom, compacted);
+      if (mvr_sem_desc_is_bottom(r.filler, bottom)) {
+        EXPECT_EQ(mvr_sem_desc_get_gt_card(d, r.role), 0u);
+        EXPECT_EQ(mvr_sem_desc_get_lt_card(d, r.role), 0u);
+      }
+    }
+  for (uint32_t slot = 0; compacted && slot < mvr::component_count(d); ++slot) {
+    const MvrEntityPtrVector &v = d->components[slot].handles;
+    EXPECT_EQ(v.capacity, v.count ? mvr::next_pow2(v.count) : 0u);
+  }
 }
 
 }  // namespace desc_test

@@ -1,0 +1,109 @@
+// Structural subsumption of descriptions and of single restrictions.
+#include <gtest/gtest.h>
+
+#include "containers/alloc.h"
+#include "desc_fixtures.h"
+
+using namespace desc_test;
+
+namespace {
+
+constexpr MvrEntityPtr A = 1, B = 2, C = 3;
+constexpr MvrEntityPtr R = 101, S = 102;
+constexpr MvrEntityPtr BOT = 999;
+
+SemDescPtr normalized(SemDescPtr d) {
+  mvr_sem_desc_normalize(d.get(), BOT);
+  return d;
+}
+
+TEST(Subsumption, Descriptions) {
+  struct Case {
+    const char *what;
+    SemDescPtr subsumer, subsumee;
+    bool subsumes;
+  };
+  Case cases[] = {
+      {"top subsumes top", desc(), desc(), true},
+      {"top subsumes anything", desc(), desc({atom(A), neg(B), gt(R, 1), uv(S, {atom(C)})}), true},
+      {"bottom is subsumed by anything", desc({atom(A), atom(B), neg(C), gt(R, 4), lt(S, 1), uv(R, {atom(A)})}),
+       desc({atom(BOT)}), true},
+      {"bottom subsumes only bottom", desc({atom(BOT)}), desc({atom(A)}), false},
+      {"bottom subsumes bottom", desc({atom(BOT)}), desc({atom(BOT)}), true},
+      {"atoms subset", desc({atom(B)}), desc({atom(A), atom(B)}), true},
+      {"atom missing", desc({atom(C)}), desc({atom(A), atom(B)}), false},
+      {"more atoms than the subsumee", desc({atom(A), atom(B)}), desc({atom(A)}), false},
+      {"negated atoms subset", desc({neg(A)}), desc({neg(B), neg(A)}), true},
+      {"negated atom is no atom", desc({neg(A)}), desc({atom(A)}), false},
+      {"at-least weaker", desc({gt(R, 3)}), desc({gt(R, 5)}), true},
+      {"at-least stronger", desc({gt(R, 6)}), desc({gt(R, 5)}), false},
+      {"at-least without one on the role", desc({gt(R, 3)}), desc({gt(S, 5)}), false},
+      {"at-most without one on the role", desc({lt(R, 3)}), desc({lt(S, 1)}), false},
+      {"at-most tighter", desc({lt(R, 3)}), desc({lt(R, 2)}), true},
+      {"at-most looser", desc({lt(R, 1)}), desc({lt(R, 2)}), false},
+      {"at-most 0 by an unsatisfiable filler", desc({lt(R, 0)}), desc({uv(R, {atom(A), neg(A)})}), true},
+      {"universal filler more general", desc({uv(R, {atom(A)})}), desc({uv(R, {atom(A), atom(B)})}), true},
+      {"universal filler more specific", desc({uv(R, {atom(A), atom(B)})}), desc({uv(R, {atom(A)})}), false},
+      {"universal on another role", desc({uv(R, {atom(A)})}), desc({uv(S, {atom(A)})}), false},
+      {"universal against at-most 0 only", desc({uv(R, {atom(A)})}), desc({lt(R, 0)}), false},
+      {"universal nested", desc({uv(R, {uv(S, {neg(A)})})}), desc({atom(C), uv(R, {atom(B), uv(S, {neg(A), neg(B)})})}),
+       true},
+      {"universal nested fails deep", desc({uv(R, {uv(S, {neg(C)})})}), desc({uv(R, {uv(S, {neg(A)})})}), false},
+  };
+  for (Case &c : cases) {
+    SemDescPtr subsumer = normalized(std::move(c.subsumer));
+    SemDescPtr subsumee = normalized(std::move(c.subsumee));
+    uint64_t calls = mvr::mem_alloc_calls();
+    EXPECT_EQ(mvr_sem_desc_subsumes(subsumer.get(), subsumee.get(), BOT), c.subsumes) << c.what;
+    EXPECT_EQ(mvr::mem_alloc_calls(), calls) << "subsumption allocates nothing";
+  }
+}
+
+// The count tests come first: with two atoms against one the answer is false
+// even where membership alone would say true (duplicates made by pushes).
+TEST(Subsumption, CountShortcutPrecedesMembership) {
+  SemDescPtr subsumer = desc({atom(A), atom(A)});
+  SemDescPtr subsumee = desc({atom(A)});
+  EXPECT_FALSE(mvr_sem_desc_subsumes(subsumer.get(), subsumee.get(), BOT));
+  SemDescPtr gts = desc({gt(R, 1), gt(R, 1)});
+  SemDescPtr one_gt = desc({gt(R, 2)});
+  EXPECT_FALSE(mvr_sem_desc_subsumes(gts.get(), one_gt.get(), BOT));
+}
+
+TEST(Subsumption, SingleNumberRestrictions) {
+  EXPECT_TRUE(mvr_gt_role_subsumes({R, 3}, {R, 5}));
+  EXPECT_TRUE(mvr_gt_role_subsumes({R, 3}, {R, 3}));
+  EXPECT_FALSE(mvr_gt_role_subsumes({R, 6}, {R, 5}));
+  EXPECT_FALSE(mvr_gt_role_subsumes({R, 3}, {S, 5}));
+  EXPECT_TRUE(mvr_lt_role_subsumes({R, 3}, {R, 2}));
+  EXPECT_FALSE(mvr_lt_role_subsumes({R, 3}, {R, 4}));
+  EXPECT_FALSE(mvr_lt_role_subsumes({R, 3}, {S, 2}));
+
+  SemDescPtr d = desc({gt(R, 5), lt(R, 2)});
+  EXPECT_TRUE(mvr_gt_role_subsumes_sem_desc({R, 5}, d.get()));
+  EXPECT_FALSE(mvr_gt_role_subsumes_sem_desc({R, 6}, d.get()));
+  EXPECT_FALSE(mvr_gt_role_subsumes_sem_desc({S, 1}, d.get()));
+  EXPECT_TRUE(mvr_gt_role_subsumes_sem_desc({S, 0}, d.get()));
+  EXPECT_TRUE(mvr_lt_role_subsumes_sem_desc({R, 2}, d.get()));
+  EXPECT_FALSE(mvr_lt_role_subsumes_sem_desc({R, 1}, d.get()));
+  // Without an at-most on the role only the unbounded number is matched.
+  EXPECT_FALSE(mvr_lt_role_subsumes_sem_desc({S, MVR_UNBOUNDED - 1}, d.get()));
+  EXPECT_TRUE(mvr_lt_role_subsumes_sem_desc({S, MVR_UNBOUNDED}, d.get()));
+}
+
+TEST(Subsumption, SingleUniversalRestrictions) {
+  SemDescPtr general = desc({atom(A)});
+  SemDescPtr specific = desc({atom(A), atom(B)});
+  SemDescPtr nothing = desc();
+  EXPECT_TRUE(mvr_uv_role_subsumes({R, general.get()}, {R, specific.get()}, BOT));
+  EXPECT_FALSE(mvr_uv_role_subsumes({R, specific.get()}, {R, general.get()}, BOT));
+  EXPECT_FALSE(mvr_uv_role_subsumes({R, general.get()}, {S, specific.get()}, BOT));
+
+  SemDescPtr d = desc({lt(S, 0), uv(R, {atom(A), atom(C)})});
+  EXPECT_TRUE(mvr_uv_role_subsumes_sem_desc({R, general.get()}, d.get(), BOT));
+  EXPECT_FALSE(mvr_uv_role_subsumes_sem_desc({R, specific.get()}, d.get(), BOT));
+  EXPECT_TRUE(mvr_uv_role_subsumes_sem_desc({S, nothing.get()}, d.get(), BOT));
+  EXPECT_FALSE(mvr_uv_role_subsumes_sem_desc({S, general.get()}, d.get(), BOT));
+}
+
+}  // namespace
