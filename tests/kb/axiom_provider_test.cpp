@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
+
 #include "marvolt.h"
 #include "support/desc_text.h"
 #include "support/failing_alloc.h"
@@ -10,19 +12,39 @@ namespace {
 using mvr::test::describe;
 using mvr::test::TestProvider;
 
+// Hosts fill the record by position: every slot is one pointer wide.
+static_assert(offsetof(MvrAxiomProvider, get_vocabulary) == 1 * sizeof(void *));
+static_assert(offsetof(MvrAxiomProvider, get_concepts) == 2 * sizeof(void *));
+static_assert(offsetof(MvrAxiomProvider, get_concept_description) == 3 * sizeof(void *));
+static_assert(offsetof(MvrAxiomProvider, get_individuals) == 4 * sizeof(void *));
+static_assert(offsetof(MvrAxiomProvider, get_individual_description) == 5 * sizeof(void *));
+static_assert(offsetof(MvrAxiomProvider, free_context) == 6 * sizeof(void *));
+static_assert(sizeof(MvrVocabulary) == 16 && offsetof(MvrVocabulary, bottom) == 8);
+
+MvrVocabulary no_vocabulary(void *) { return {0, 0}; }
+MvrEntityPtrVector *no_list(void *) { return nullptr; }
+MvrSemDesc *no_concept(void *, MvrEntityPtr, MvrSubsumers *) { return nullptr; }
+MvrSemDesc *no_individual(void *, MvrEntityPtr) { return nullptr; }
+void no_free(void *) {}
+
 TEST(AxiomProvider, AllocStoresTheArgumentsInSlotOrder) {
-  TestProvider data{"vocabulary 7 8"};
-  MvrAxiomProvider *p = data.provider();
+  int context = 0;
+  MvrAxiomProvider *p =
+      mvr_axiom_provider_alloc(&context, no_vocabulary, no_list, no_concept, no_list, no_individual, no_free);
   ASSERT_NE(p, nullptr);
-  EXPECT_EQ(p->context, &data);
-  // Slot order as a host reading the record by position sees it.
-  void *const *slots = reinterpret_cast<void *const *>(p);
-  EXPECT_EQ(slots[0], &data);
-  EXPECT_EQ(reinterpret_cast<const void *>(p->get_vocabulary), reinterpret_cast<const void *>(slots[1]));
-  EXPECT_EQ(reinterpret_cast<const void *>(p->free_context), reinterpret_cast<const void *>(slots[6]));
-  EXPECT_EQ(sizeof(MvrAxiomProvider), 7 * sizeof(void *));
-  EXPECT_EQ(sizeof(MvrVocabulary), 16u);
+  EXPECT_EQ(p->context, &context);
+  EXPECT_EQ(p->get_vocabulary, no_vocabulary);
+  EXPECT_EQ(p->get_concepts, no_list);
+  EXPECT_EQ(p->get_concept_description, no_concept);
+  EXPECT_EQ(p->get_individuals, no_list);
+  EXPECT_EQ(p->get_individual_description, no_individual);
+  EXPECT_EQ(p->free_context, no_free);
   mvr_axiom_provider_free(p);
+}
+
+TEST(AxiomProvider, FreeCallsFreeContextOnce) {
+  TestProvider data{"vocabulary 7 8"};
+  mvr_axiom_provider_free(data.provider());
   EXPECT_EQ(data.context_frees(), 1);
 }
 
@@ -68,8 +90,6 @@ TEST(AxiomProvider, AccessorsForwardToTheCallbacks) {
                                                     "individual 100"}));
   mvr_axiom_provider_free(p);
 }
-
-MvrVocabulary no_vocabulary(void *) { return {0, 0}; }
 
 TEST(AxiomProvider, FreeWithoutFreeContextReleasesOnlyTheRecord) {
   int context = 0;
