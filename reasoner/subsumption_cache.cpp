@@ -74,6 +74,14 @@ void mvr_subsumption_cache_set_equivalent(MvrSubsumptionCache *cache, MvrEntityP
   mvr::add_bits(cache, a, b, mvr::kLowSubsumesHigh | mvr::kHighSubsumesLow);
 }
 
+void mvr_subsumption_cache_add_told(MvrSubsumptionCache *cache, MvrEntityPtr c, const MvrSemDesc *d) {
+  if (const MvrEntityPtrVector *atoms = mvr_sem_desc_get_atoms(d))
+    for (uint32_t i = 0; i < atoms->count; ++i) mvr_subsumption_cache_set_subsumes(cache, atoms->storage[i], c);
+  if (const MvrEntityPtrVector *negs = mvr_sem_desc_get_negs(d))
+    for (uint32_t i = 0; i < negs->count; ++i)
+      mvr::add_bits(cache, c, negs->storage[i], mvr::kLowNotSubsumesHigh | mvr::kHighNotSubsumesLow);
+}
+
 uint32_t uhash_get_MvrSubsumptionCache(const MvrSubsumptionCache *cache, MvrConceptPair pair) {
   return CacheTable::find(cache, pair);
 }

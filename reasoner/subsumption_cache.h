@@ -58,6 +58,11 @@ int32_t mvr_subsumption_cache_get(const MvrSubsumptionCache *cache, MvrEntityPtr
 void mvr_subsumption_cache_set_subsumes(MvrSubsumptionCache *cache, MvrEntityPtr a, MvrEntityPtr b);
 void mvr_subsumption_cache_set_not_subsumes(MvrSubsumptionCache *cache, MvrEntityPtr a, MvrEntityPtr b);
 void mvr_subsumption_cache_set_equivalent(MvrSubsumptionCache *cache, MvrEntityPtr a, MvrEntityPtr b);
+
+// The told facts of concept c with told description d (only read): each atom
+// of d subsumes c; c and each negated atom of d subsume neither way. Restrictions
+// add nothing.
+void mvr_subsumption_cache_add_told(MvrSubsumptionCache *cache, MvrEntityPtr c, const MvrSemDesc *d);
 void mvr_subsumption_cache_add_told(MvrSubsumptionCache *cache, MvrEntityPtr c, const MvrSemDesc *d);
 
 // The table operations on pairs, with the entity table's contracts: bucket

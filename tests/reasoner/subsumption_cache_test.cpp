@@ -104,6 +104,40 @@ TEST(SubsumptionCache, AConceptAndItselfUseTheHighBits) {
   EXPECT_EQ(value_of(c.get(), 6, 6), 0xC);
 }
 
+TEST(SubsumptionCache, ToldFactsComeFromAtomsAndNegatedAtoms) {
+  MvrSemDesc *told = mvr_sem_desc_alloc();
+  ASSERT_NE(told, nullptr);
+  mvr_sem_desc_add_atom(told, 3);
+  mvr_sem_desc_add_atom(told, 20);
+  mvr_sem_desc_add_neg(told, 5);
+  mvr_sem_desc_add_neg(told, 30);
+  mvr_sem_desc_add_gt(told, 40, 2);
+  MvrSemDesc *filler = mvr_sem_desc_alloc();
+  mvr_sem_desc_add_atom(filler, 50);
+  mvr_sem_desc_add_uv(told, 41, filler);
+
+  Cache c = new_cache();
+  mvr_subsumption_cache_add_told(c.get(), 10, told);
+  for (MvrEntityPtr atom : {3, 20}) {
+    EXPECT_EQ(mvr_subsumption_cache_get(c.get(), atom, 10), kYes) << atom;
+    EXPECT_EQ(mvr_subsumption_cache_get(c.get(), 10, atom), kUnknown) << atom;
+  }
+  for (MvrEntityPtr neg : {5, 30}) {
+    EXPECT_EQ(mvr_subsumption_cache_get(c.get(), 10, neg), kNo) << neg;
+    EXPECT_EQ(mvr_subsumption_cache_get(c.get(), neg, 10), kNo) << neg;
+    EXPECT_EQ(value_of(c.get(), 10, neg), 0xA) << neg;
+  }
+  EXPECT_EQ(c->count, 4u);  // restrictions and fillers add nothing
+
+  Cache untouched = new_cache();
+  MvrSemDesc *empty = mvr_sem_desc_alloc();
+  mvr_subsumption_cache_add_told(untouched.get(), 10, empty);
+  EXPECT_EQ(untouched->count, 0u);
+  mvr_sem_desc_free(empty);
+  mvr_sem_desc_free(filler);
+  mvr_sem_desc_free(told);
+}
+
 TEST(SubsumptionCache, PairTableInterface) {
   Cache c = new_cache();
   uint32_t index = 99;
