@@ -1,0 +1,172 @@
+// Unfolding a description against the knowledge base's terminology.
+#include "kb/unfold.h"
+
+#include "containers/alloc.h"
+#include "containers/vector.h"
+#include "description/sem_desc.h"
+#include "kb/subsumers.h"
+
+namespace {
+
+using HandleVec = mvr::Vector<MvrEntityPtrVector>;
+
+bool has_atoms(const MvrSemDesc *d) {
+  const MvrEntityPtrVector *atoms = mvr_sem_desc_get_atoms(d);
+  return atoms && atoms->count > 0;
+}
+
+// Whether some atom of `atoms` is among d's atoms.
+bool shares_atom(const MvrSemDesc *d, const MvrEntityPtrVector *atoms) {
+  for (uint32_t i = 0; i < atoms->count; ++i)
+    if (mvr_sem_desc_has_atom(d, atoms->storage[i])) return true;
+  return false;
+}
+
+bool filler_mentions(const MvrSemDesc *filler, const MvrSemDesc *d) {
+  if (!filler) return false;
+  const MvrEntityPtrVector *atoms = mvr_sem_desc_get_atoms(d);
+  if (has_atoms(filler) && atoms && atoms->count > 0 && shares_atom(filler, atoms)) return true;
+  const MvrUniversalRoleVector *uvs = mvr_sem_desc_get_uvs(filler);
+  if (!uvs) return false;
+  for (uint32_t i = 0; i < uvs->count; ++i)
+    if (filler_mentions(uvs->storage[i].filler, d)) return true;
+  return false;
+}
+
+// Step 2: the fillers, except those that name again a concept of this level.
+// The universal vector is located afresh for every record: a nested unfolding
+// of this very description (reached again through a cycle) may grow it.
+void unfold_fillers(MvrKb *kb, MvrSemDesc *d, MvrEntityTable *visited) {
+  const MvrUniversalRoleVector *uvs = mvr_sem_desc_get_uvs(d);
+  if (!uvs) return;
+  uint32_t m = uvs->count;
+  bool guard = has_atoms(d);
+  for (uint32_t i = 0; i < m; ++i) {
+    MvrUniversalRole r = mvr_sem_desc_get_uvs(d)->storage[i];
+    if (guard && mvr_kb_filler_mentions(r, d)) continue;
+    if (r.filler) mvr_kb_unfold(kb, r.filler, visited);
+  }
+}
+
+// A set holding d's atoms, for the large-knowledge-base merge; null when it
+// cannot be built (the plain merge is used then).
+MvrEntityTable *atom_set_of(const MvrSemDesc *d) {
+  MvrEntityTable *set = uhset_alloc_MvrEntityTable();
+  if (!set) return nullptr;
+  const MvrEntityPtrVector *atoms = mvr_sem_desc_get_atoms(d);
+  uint32_t n = atoms ? atoms->count : 0;
+  bool ok = uhash_resize_MvrEntityTable(set, n) == 0;
+  for (uint32_t i = 0; ok && i < n; ++i) ok = uhset_insert_MvrEntityTable(set, atoms->storage[i], nullptr) >= 0;
+  if (!ok) {
+    uhash_free_MvrEntityTable(set);
+    return nullptr;
+  }
+  return set;
+}
+
+// Step 6.2.1: expands the named concept's own description once per visited
+// set. A cyclic definition unfolded inside another concept's unfolding may
+// have missed parts still under way further up, so its marks are cleared and
+// it is expanded afresh the next time it is needed.
+// Returns whether it unfolded anything.
+bool expand_named(MvrKb *kb, MvrEntityPtr name, MvrConceptEntry *entry, MvrEntityTable *visited) {
+  if (!visited || uhset_insert_MvrEntityTable(visited, name, nullptr) != 1) return false;
+  MvrSemDesc *e = entry->description;
+  if (mvr_sem_desc_is_unfolded(e)) return false;
+  mvr_sem_desc_add_atom(e, name);
+  mvr_kb_unfold(kb, e, visited);
+  if (!mvr_subsumers_is_synonym(&entry->subsumers) && (entry->subsumers.flags & mvr::kCycle))
+    mvr_sem_desc_set_marks(e, false);
+  return true;
+}
+
+// A nested unfolding that reached d again through a cycle may have changed
+// d's atoms behind the atom set's back; the set is then rebuilt from them.
+// Returns the set, or null (after freeing it) when it cannot be rebuilt.
+MvrEntityTable *resync_atom_set(MvrEntityTable *set, const MvrSemDesc *d) {
+  const MvrEntityPtrVector *atoms = mvr_sem_desc_get_atoms(d);
+  uint32_t n = atoms ? atoms->count : 0;
+  if (set->count == n) return set;
+  uhash_clear_MvrEntityTable(set);
+  if (n == 0 || uhset_insert_all_MvrEntityTable(set, atoms->storage, n) >= 0) return set;
+  uhash_free_MvrEntityTable(set);
+  return nullptr;
+}
+
+}  // namespace
+
+bool mvr_kb_filler_mentions(MvrUniversalRole restriction, const MvrSemDesc *description) {
+  return filler_mentions(restriction.filler, description);
+}
+
+void mvr_sem_desc_add_aided(MvrSemDesc *target, const MvrSemDesc *source, MvrEntityTable *seen) {
+  const MvrEntityPtrVector *from = mvr_sem_desc_get_atoms(source);
+  if (from && from->count > 0) {
+    MvrSemDescComponent *c = mvr_sem_desc_ensure_component(target, mvr::DescKind::atoms);
+    if (c) {
+      uhash_resize_MvrEntityTable(seen, from->count);
+      bool appended = false;
+      for (uint32_t i = 0; i < from->count; ++i) {
+        MvrEntityPtr a = from->storage[i];
+        int32_t code = uhset_insert_MvrEntityTable(seen, a, nullptr);
+        // When the set cannot grow, fall back to searching the atoms.
+        bool is_new = code == 1 || (code < 0 && HandleVec::index_of(&c->handles, a) == MVR_NOT_FOUND);
+        if (is_new && HandleVec::push(&c->handles, a) == 0) appended = true;
+      }
+      if (appended) mvr_sem_desc_set_marks(target, false);
+    }
+  }
+  mvr_sem_desc_add_negs(target, source);
+  mvr_sem_desc_add_gts(target, source);
+  mvr_sem_desc_add_lts(target, source);
+  mvr_sem_desc_add_uvs(target, source);
+}
+
+void mvr_kb_unfold(MvrKb *kb, MvrSemDesc *d, MvrEntityTable *visited) {
+  if (mvr_sem_desc_is_unfolded(d)) return;
+  unfold_fillers(kb, d, visited);
+
+  MvrEntityPtrVector removals{0, 0, nullptr};
+  if (kb->flags & mvr::kKbTopDescription) {
+    mvr_sem_desc_add_atom(d, kb->vocabulary.top);
+    HandleVec::push(&removals, kb->vocabulary.top);
+  }
+  MvrEntityTable *atom_set = (kb->flags & mvr::kKbLarge) ? atom_set_of(d) : nullptr;
+
+  // The loop below adds atoms to d, so it walks a copy of them.
+  MvrEntityPtrVector snapshot{0, 0, nullptr};
+  if (const MvrEntityPtrVector *atoms = mvr_sem_desc_get_atoms(d))
+    HandleVec::append_array(&snapshot, atoms->storage, atoms->count);
+
+  for (uint32_t i = 0; i < snapshot.count; ++i) {
+    MvrEntityPtr name = snapshot.storage[i];
+    MvrConceptEntry *entry = mvr_kb_find_concept(kb, name);
+    if (!entry) continue;
+    if (entry->description != d) {
+      if (expand_named(kb, name, entry, visited) && atom_set) atom_set = resync_atom_set(atom_set, d);
+      // Also when `name` was visited before: its description may still be
+      // under way further up, and gives what it holds so far.
+      if (atom_set)
+        mvr_sem_desc_add_aided(d, entry->description, atom_set);
+      else
+        mvr_sem_desc_add(d, entry->description);
+    }
+    if (mvr::is_defined(&entry->subsumers) && HandleVec::index_of(&removals, name) == MVR_NOT_FOUND)
+      HandleVec::push(&removals, name);
+  }
+  for (uint32_t i = 0; i < removals.count; ++i) mvr_sem_desc_remove_atom(d, removals.storage[i]);
+
+  if (snapshot.capacity) mvr::mem_free(snapshot.storage);
+  if (removals.capacity) mvr::mem_free(removals.storage);
+  uhash_free_MvrEntityTable(atom_set);
+  mvr_sem_desc_set_unfolded(d, true);
+}
+
+bool mvr_kb_unfold_and_normalize(MvrKb *kb, MvrSemDesc *description) {
+  if (!mvr_sem_desc_is_unfolded(description)) {
+    MvrEntityTable *visited = uhset_alloc_MvrEntityTable();
+    mvr_kb_unfold(kb, description, visited);
+    uhash_free_MvrEntityTable(visited);
+  }
+  return mvr_sem_desc_normalize(description, kb->vocabulary.bottom);
+}

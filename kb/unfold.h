@@ -1,0 +1,34 @@
+// Unfolding of descriptions against the terminology of a knowledge base, and
+// the pieces that the normal forms and folding build on. Not exported.
+//
+// Unfolding conjoins into a description the stored description of every
+// concept it names, transitively, and removes the names of defined concepts
+// (and of the top concept when its description is not empty). Stored
+// descriptions are rewritten in place and keep the unfolded mark, so each is
+// expanded once; the visited set bounds one unfolding to one expansion per
+// concept.
+#pragma once
+
+#include "kb/kb.h"
+#include "marvolt.h"
+
+// Unfolds `description` in place. `visited` is a set created empty by the
+// caller of the outermost call and shared by every nested call; it may be
+// NULL (when it could not be allocated), in which case no named concept is
+// expanded recursively but every stored description met is still conjoined.
+// A description with the unfolded mark is left as it is.
+void mvr_kb_unfold(MvrKb *kb, MvrSemDesc *description, MvrEntityTable *visited);
+
+// True when the restriction's filler, or any filler nested in it, has an atom
+// that is also an atom of `description`.
+bool mvr_kb_filler_mentions(MvrUniversalRole restriction, const MvrSemDesc *description);
+
+// Conjoins source into target like mvr_sem_desc_add, except that the atoms go
+// through `seen`, a set that must hold exactly target's atoms and is kept in
+// step, instead of a linear search of target's atoms.
+void mvr_sem_desc_add_aided(MvrSemDesc *target, const MvrSemDesc *source, MvrEntityTable *seen);
+
+// The unfolding and normalization of a caller's description: a fresh visited
+// set (none when already unfolded), mvr_kb_unfold, then normalization with
+// the bottom handle. True when the description is satisfiable.
+bool mvr_kb_unfold_and_normalize(MvrKb *kb, MvrSemDesc *description);

@@ -1,0 +1,235 @@
+// Unfolding against the terminology and the normal forms of concepts,
+// individuals and caller descriptions.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "containers/alloc.h"
+#include "description/sem_desc.h"
+#include "kb/load_fixture.h"
+#include "kb/unfold.h"
+#include "support/desc_text.h"
+#include "support/failing_alloc.h"
+#include "support/random_sem_desc.h"
+
+namespace mvr::test {
+namespace {
+
+std::string normal_concept(LoadedKb &k, MvrEntityPtr c) { return describe(mvr_kb_normalized_concept(k.kb, c)); }
+
+struct NormalFormCase {
+  const char *what;
+  std::initializer_list<std::string_view> lines;
+  MvrEntityPtr concept_ptr;
+  const char *expected;
+};
+
+TEST(NormalizedConcept, ExpandsNamesTransitivelyAndDropsDefinedOnes) {
+  const NormalFormCase cases[] = {
+      {"primitive chain keeps every name, in merge order",
+       {"concept 10 : 11", "concept 11 : 12", "concept 12"},
+       10,
+       "11 10 12"},
+      {"a told subsumer outside the description adds nothing",
+       {"concept 10 told 11 : 20", "concept 11 : 21"},
+       10,
+       "20 10"},
+      {"a defined name is replaced by its definition",
+       {"concept 12 defined : 10 all 5 (11)", "concept 10", "concept 11"},
+       12,
+       "10 all 5 (11)"},
+      {"fillers are unfolded",
+       {"concept 10 : all 5 (11)", "concept 11 : 12 !13", "concept 12"},
+       10,
+       "10 all 5 (11 12 !13)"},
+      {"a name with a named equivalence stays",
+       {"concept 10 defined equiv 11 : 12", "concept 11", "concept 12"},
+       10,
+       "12 10"},
+      {"an atom that is no loaded concept stays as it is",
+       {"concept 10 : 99 !98"},
+       10,
+       "99 10 !98"},
+      {"a cycle of descriptions terminates",
+       {"concept 10 : 11", "concept 11 : 10"},
+       10,
+       "11 10"},
+      {"a definition through its own filler terminates",
+       {"concept 10 defined : all 5 (10)"},
+       10,
+       "all 5 (10)"},
+      {"a clash gives the bottom form",
+       {"concept 10 : 11 12", "concept 11 : !20", "concept 12 : 20"},
+       10,
+       "2"},
+  };
+  for (const NormalFormCase &c : cases) {
+    TestProvider source(c.lines);
+    LoadedKb k(source);
+    EXPECT_EQ(normal_concept(k, c.concept_ptr), c.expected) << c.what;
+  }
+}
+
+TEST(NormalizedConcept, UnknownHandleGivesNull) {
+  TestProvider source({"concept 10 : 99"});
+  LoadedKb k(source);
+  EXPECT_EQ(mvr_kb_normalized_concept(k.kb, 99), nullptr);
+  EXPECT_EQ(mvr_kb_normalized_individual(k.kb, 99), nullptr);
+}
+
+TEST(NormalizedConcept, SecondRequestReturnsTheSameDescriptionWithoutWork) {
+  TestProvider source({"concept 10 : 11 all 5 (12)", "concept 11 : min 2 6", "concept 12 : !13"});
+  LoadedKb k(source);
+  MvrSemDesc *first = mvr_kb_normalized_concept(k.kb, 10);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->header & kBothMarks, kBothMarks);
+  std::string text = describe(first);
+  uint64_t allocations = mem_alloc_calls();
+  EXPECT_EQ(mvr_kb_normalized_concept(k.kb, 10), first);
+  EXPECT_EQ(mem_alloc_calls(), allocations);
+  EXPECT_EQ(describe(first), text);
+  // The stored description is the normal form: no copy was made.
+  EXPECT_EQ(k.entry(10)->description, first);
+}
+
+TEST(NormalizedConcept, UnsatisfiableConceptStaysInBottomFormOnEveryRequest) {
+  TestProvider source({"concept 10 : 11 !11"});
+  LoadedKb k(source);
+  MvrSemDesc *d = mvr_kb_normalized_concept(k.kb, 10);
+  EXPECT_EQ(describe(d), "2");
+  EXPECT_EQ(d->header, 0x41);
+  EXPECT_EQ(mvr_kb_normalized_concept(k.kb, 10), d);
+  EXPECT_EQ(describe(d), "2");
+}
+
+TEST(NormalizedConcept, EditedStoredDescriptionIsComputedAgain) {
+  TestProvider source({"concept 10 : 11", "concept 11 : 12", "concept 12"});
+  LoadedKb k(source);
+  MvrSemDesc *d = mvr_kb_normalized_concept(k.kb, 10);
+  mvr_sem_desc_add_atom(d, 20);  // clears the marks
+  EXPECT_EQ(describe(mvr_kb_normalized_concept(k.kb, 10)), "11 10 12 20");
+  EXPECT_EQ(d->header & kBothMarks, kBothMarks);
+}
+
+TEST(NormalizedConcept, CyclicConceptUnfoldedInsideAnotherIsRecomputedLater) {
+  TestProvider source({"concept 10 told 11 : 11 20", "concept 11 told 10 : 10 21"});
+  LoadedKb k(source);
+  EXPECT_EQ(normal_concept(k, 10), "11 20 10 21");
+  // 11 was unfolded inside 10's unfolding while 10 was under way: its marks
+  // are cleared so that its own request starts afresh.
+  EXPECT_EQ(k.entry(11)->description->header & kBothMarks, 0);
+  EXPECT_EQ(normal_concept(k, 11), "10 21 11 20");
+}
+
+TEST(NormalizedConcept, TopDescriptionIsConjoinedEverywhereWithoutTheTopName) {
+  TestProvider source({"concept 1 : 30 min 1 5", "concept 10 : 11", "concept 11", "individual 7 : 11 1"});
+  LoadedKb k(source);
+  ASSERT_TRUE(k.kb->flags & kKbTopDescription);
+  EXPECT_EQ(normal_concept(k, 10), "11 10 30 min 1 5");
+  EXPECT_EQ(normal_concept(k, 11), "11 30 min 1 5");
+  EXPECT_EQ(describe(mvr_kb_normalized_individual(k.kb, 7)), "11 30 min 1 5");
+  SemDescPtr d(parse_description("40"));
+  EXPECT_TRUE(mvr_kb_sem_desc_normalize(k.kb, d.get()));
+  EXPECT_EQ(describe(d.get()), "40 30 min 1 5");
+}
+
+TEST(NormalizedIndividual, IsUnfoldedWithoutAddingItsOwnHandle) {
+  TestProvider source({"concept 10 defined : 11 max 3 5", "concept 11", "individual 7 : 10 all 5 (11)"});
+  LoadedKb k(source);
+  MvrSemDesc *d = mvr_kb_normalized_individual(k.kb, 7);
+  EXPECT_EQ(describe(d), "11 max 3 5 all 5 (11)");
+  EXPECT_EQ(mvr_kb_normalized_individual(k.kb, 7), d);
+}
+
+TEST(SemDescNormalize, ReportsClashBetweenDefinitions) {
+  TestProvider source({"concept 10 defined : !20", "concept 11 defined : 20", "concept 20"});
+  LoadedKb k(source);
+  SemDescPtr both(parse_description("10 11"));
+  EXPECT_FALSE(mvr_kb_sem_desc_normalize(k.kb, both.get()));
+  EXPECT_EQ(describe(both.get()), "2");
+  SemDescPtr one(parse_description("10 min 1 5"));
+  EXPECT_TRUE(mvr_kb_sem_desc_normalize(k.kb, one.get()));
+  EXPECT_EQ(describe(one.get()), "!20 min 1 5");
+  // Already unfolded and normalized: a second call changes nothing.
+  EXPECT_TRUE(mvr_kb_sem_desc_normalize(k.kb, one.get()));
+  EXPECT_EQ(describe(one.get()), "!20 min 1 5");
+}
+
+TEST(FillerMentions, LooksAtEveryDepthOfTheFiller) {
+  SemDescPtr d(parse_description("10 11 all 5 (12 all 6 (13 11))"));
+  SemDescPtr far(parse_description("all 5 (12 all 6 (13 11))"));
+  SemDescPtr none(parse_description("all 5 (12 all 6 (13))"));
+  EXPECT_TRUE(mvr_kb_filler_mentions(mvr_sem_desc_get_uvs(far.get())->storage[0], d.get()));
+  EXPECT_FALSE(mvr_kb_filler_mentions(mvr_sem_desc_get_uvs(none.get())->storage[0], d.get()));
+}
+
+TEST(AddAided, MergesLikeThePlainAdditionAndKeepsTheSetInStep) {
+  SemDescPtr target(parse_description("10 11 !20 min 2 5"));
+  SemDescPtr source(parse_description("11 12 13 !21 min 3 5 all 6 (14)"));
+  SemDescPtr plain(parse_description("10 11 !20 min 2 5"));
+  MvrEntityTable *seen = uhset_alloc_MvrEntityTable();
+  uhset_insert_MvrEntityTable(seen, 10, nullptr);
+  uhset_insert_MvrEntityTable(seen, 11, nullptr);
+  mvr_sem_desc_add_aided(target.get(), source.get(), seen);
+  mvr_sem_desc_add(plain.get(), source.get());
+  EXPECT_EQ(describe(target.get()), describe(plain.get()));
+  EXPECT_EQ(seen->count, 4u);
+  uhash_free_MvrEntityTable(seen);
+}
+
+// The large-knowledge-base path (more than 100000 listed concepts) merges
+// atoms through a set; its normal forms are those of the ordinary path.
+TEST(NormalizedConcept, LargeKnowledgeBaseGivesTheSameNormalForms) {
+  auto terminology = [](std::string_view listed) {
+    return std::make_unique<TestProvider>(std::initializer_list<std::string_view>{
+        "concept 1 : 40",
+        "concept 10 told 11 : 11 12 all 5 (13 14)",
+        "concept 11 : 13 !20 min 2 5",
+        "concept 12 defined : 13 14 max 4 5 all 5 (15)",
+        "concept 13 told 14 : 14 15",
+        "concept 14 : 15 all 6 (10)",
+        "concept 15",
+        "concept 16 told 17 : 17 12",
+        "concept 17 told 16 : 16 13",
+        "concept 18 equiv 19 : 10",
+        "concept 19 equiv 18 : 16",
+        listed,
+    });
+  };
+  std::string listed = "concepts 1 10 11 12 13 14 15 16 17 18 19";
+  auto small_source = terminology(listed);
+  for (MvrEntityPtr h = 1000; h < 1000 + kKbLargeConcepts; ++h) listed += " " + std::to_string(h);
+  auto large_source = terminology(listed);
+  LoadedKb small(*small_source), large(*large_source);
+  ASSERT_FALSE(small.kb->flags & kKbLarge);
+  ASSERT_TRUE(large.kb->flags & kKbLarge);
+  for (MvrEntityPtr c : {10, 11, 12, 13, 14, 15, 16, 17, 18, 19}) {
+    MvrSemDesc *a = mvr_kb_normalized_concept(small.kb, c);
+    MvrSemDesc *b = mvr_kb_normalized_concept(large.kb, c);
+    EXPECT_EQ(describe(a), describe(b)) << "concept " << c;
+    EXPECT_TRUE(mvr_sem_desc_equals(a, b)) << "concept " << c;
+  }
+}
+
+TEST(NormalizedConcept, ExhaustedMemoryLeavesEverythingReleasable) {
+  TestProvider source({"concept 1 : 30", "concept 10 told 11 : 11 all 5 (12)", "concept 11 told 10 : 10 13",
+                       "concept 12 defined : 13 !14", "concept 13 equiv 14", "concept 14 equiv 13"});
+  RecordedProvider recorded(source);
+  KeptKbs kept;  // released after the sweep, without failures
+  int injected = for_each_allocation_failure([&](auto) {
+    LoadedKb &k = kept.load(recorded.provider());
+    if (!k.loaded()) return;
+    for (MvrEntityPtr c : {10, 11, 12, 13}) mvr_kb_normalized_concept(k.kb, c);
+    SemDescPtr d(mvr_sem_desc_alloc());
+    if (d) {
+      mvr_sem_desc_add_atom(d.get(), 10);
+      mvr_sem_desc_add_atom(d.get(), 12);
+      mvr_kb_sem_desc_normalize(k.kb, d.get());
+    }
+  });
+  EXPECT_GT(injected, 10);
+}
+
+}  // namespace
+}  // namespace mvr::test
