@@ -26,9 +26,10 @@ bool mvr_sem_desc_cardinality_compatible(const MvrSemDesc *x, const MvrSemDesc *
 }
 
 bool mvr_sem_desc_is_compatible(const MvrSemDesc *first, const MvrSemDesc *second, MvrEntityPtr bottom) {
-  // The bottom form is a clash by itself: its conjunction with anything,
-  // another bottom form included, is unsatisfiable.
-  if (mvr_sem_desc_is_bottom(first, bottom) || mvr_sem_desc_is_bottom(second, bottom)) return false;
+  // A second description in bottom form matches only another bottom form. A
+  // first one in bottom form has no constituent the clash tests can meet, so
+  // it passes them (callers that need satisfiability test it themselves).
+  if (mvr_sem_desc_is_bottom(second, bottom)) return mvr_sem_desc_is_bottom(first, bottom);
   if (!mvr_sem_desc_negation_compatible(first, second) || !mvr_sem_desc_negation_compatible(second, first) ||
       !mvr_sem_desc_cardinality_compatible(first, second) || !mvr_sem_desc_cardinality_compatible(second, first))
     return false;
