@@ -93,6 +93,7 @@ struct OpenTable {
     const uint32_t *flags = t->flags;
     const Key *keys = t->keys;
     uint32_t state = Flags::state(flags, home);
+    // Most hits sit in their home bucket: test it before entering the walk.
     if (state == Flags::kLive && Traits::equal(keys[home], key)) [[likely]]
       return home;
     uint32_t i = home;
