@@ -18,6 +18,7 @@
 #include "description/sem_desc.h"
 
 using mvr::DescKind;
+using HandleVec = mvr::Vector<MvrEntityPtrVector>;
 
 bool mvr_sem_desc_is_satisfiable(const MvrSemDesc *d, MvrEntityPtr bottom) {
   return !mvr_sem_desc_is_bottom(d, bottom);
@@ -30,7 +31,7 @@ static bool has_atom_clash(const MvrSemDesc *d, MvrEntityPtr bottom) {
   bool any_negs = negs && negs->count > 0;
   for (uint32_t i = 0; i < atoms->count; ++i) {
     MvrEntityPtr a = atoms->storage[i];
-    if (a == bottom || (any_negs && mvr_sem_desc_has_neg(d, a))) return true;
+    if (a == bottom || (any_negs && HandleVec::index_of(negs, a) != MVR_NOT_FOUND)) return true;
   }
   return false;
 }

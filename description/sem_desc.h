@@ -20,15 +20,21 @@ constexpr uint8_t kBothMarks = kUnfoldedMark | kNormalizedMark;
 
 constexpr uint8_t kind_bit(DescKind k) { return static_cast<uint8_t>(1u << static_cast<uint8_t>(k)); }
 
-inline uint32_t component_count(const MvrSemDesc *d) {
-  return static_cast<uint32_t>(__builtin_popcount(d->header & kPresenceBits));
+// Population count of the five presence bits, by table: without a hardware
+// popcount instruction in the target the builtin becomes a library call.
+inline uint32_t presence_count(uint32_t bits) {
+  static constexpr uint8_t kCounts[32] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4,
+                                          1, 2, 2, 3, 2, 3, 3, 4, 2, 3, 3, 4, 3, 4, 4, 5};
+  return kCounts[bits & kPresenceBits];
 }
+
+inline uint32_t component_count(const MvrSemDesc *d) { return presence_count(d->header); }
 
 inline bool has_component(const MvrSemDesc *d, DescKind k) { return (d->header & kind_bit(k)) != 0; }
 
 // Slot of kind k: the number of presence bits set below k's bit.
 inline uint32_t component_slot(const MvrSemDesc *d, DescKind k) {
-  return static_cast<uint32_t>(__builtin_popcount(d->header & (kind_bit(k) - 1u)));
+  return presence_count(d->header & (kind_bit(k) - 1u));
 }
 
 // The kind's table entry, or null when the kind is absent.

@@ -56,11 +56,26 @@ bool mvr_sem_desc_set_uv(MvrSemDesc *d, MvrEntityPtr role, const MvrSemDesc *f) 
   return true;
 }
 
+// Gives back spare capacity of one component; a failed shrink leaves the
+// vector as it was. Most components are already compact (copies always are),
+// so the test comes before the typed call.
+template <class V>
+static void shrink_component(V *v) {
+  uint32_t want = v->count ? mvr::next_pow2(v->count) : 0;
+  if (v->capacity > want) mvr::Vector<V>::shrink(v);
+}
+
 void mvr_sem_desc_shrink(MvrSemDesc *d) {
-  // A failed shrink leaves the vector as it was.
-  if (MvrEntityPtrVector *v = mvr_sem_desc_get_atoms(d)) mvr::Vector<MvrEntityPtrVector>::shrink(v);
-  if (MvrEntityPtrVector *v = mvr_sem_desc_get_negs(d)) mvr::Vector<MvrEntityPtrVector>::shrink(v);
-  if (MvrCardinalityRoleVector *v = mvr_sem_desc_get_gts(d)) CardinalityVec::shrink(v);
-  if (MvrCardinalityRoleVector *v = mvr_sem_desc_get_lts(d)) CardinalityVec::shrink(v);
-  if (MvrUniversalRoleVector *v = mvr_sem_desc_get_uvs(d)) UniversalVec::shrink(v);
+  uint32_t slot = 0;
+  for (uint8_t k = 0; k < 5; ++k) {
+    DescKind kind = static_cast<DescKind>(k);
+    if (!mvr::has_component(d, kind)) continue;
+    MvrSemDescComponent &c = d->components[slot++];
+    if (kind == DescKind::uvs)
+      shrink_component(&c.universals);
+    else if (kind >= DescKind::gts)
+      shrink_component(&c.cardinalities);
+    else
+      shrink_component(&c.handles);
+  }
 }
