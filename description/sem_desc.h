@@ -1,6 +1,8 @@
 // Internal operations on semantic descriptions: the component table, the
 // marks and the plain pushes. Not exported; other subsystems of the engine use
-// them to build and rewrite descriptions.
+// them to build and rewrite descriptions. A description record always comes
+// from mvr_sem_desc_alloc or mvr_sem_desc_copy: it carries room for its first
+// table entries right behind it, so it is never declared by value.
 #pragma once
 
 #include <cstdint>
