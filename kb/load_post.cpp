@@ -2,6 +2,7 @@
 // and the merge of concepts told equivalent into one shared entry.
 #include "containers/entity_table.h"
 #include "containers/vector.h"
+#include "description/sem_desc.h"
 #include "kb/load.h"
 #include "kb/subsumers.h"
 #include "kb/unfold.h"
@@ -104,6 +105,10 @@ void mvr_kb_load_post_process_bottom(MvrKb *kb) {
   const MvrEntityPtrVector *equivalents = entry->subsumers.named_equivalences;
   if (!equivalents || equivalents->count == 0) return;
   kb->flags |= mvr::kKbBottomEquivalence;
+  // The bottom entry is about to be shared with its equivalents, and that
+  // shared description must be unsatisfiable whichever handle of the group is
+  // normalized first; only the bottom handle itself would add bottom.
+  if (!mvr_sem_desc_is_unfolded(entry->description)) mvr_sem_desc_add_atom(entry->description, bottom);
   uint32_t n = equivalents->count;
   for (uint32_t i = 0; i < n; ++i) {
     MvrEntityPtr e = entry->subsumers.named_equivalences->storage[i];

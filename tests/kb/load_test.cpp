@@ -140,6 +140,9 @@ TEST(LoadTerminology, ConceptEquivalentToBottomIsRecordedOnBothSides) {
   EXPECT_FALSE(mvr_kb_is_clash_free(k.kb));
   EXPECT_TRUE(mvr_subsumers_has_named_equivalence(&k.entry(10)->subsumers, 2));
   EXPECT_EQ(k.entry(10), k.entry(2));
+  // Unsatisfiable whichever handle of the group is asked first.
+  EXPECT_EQ(describe(mvr_kb_normalized_concept(k.kb, 10)), "2");
+  EXPECT_EQ(describe(mvr_kb_normalized_concept(k.kb, 2)), "2");
 }
 
 TEST(MergeEquivalences, MutualEquivalentsShareOneEntry) {
