@@ -544,8 +544,10 @@ MVR_API bool mvr_uv_role_subsumes_sem_desc(MvrUniversalRole u, const MvrSemDesc 
 /* Whether the conjunction of the two descriptions is free of a clash: no atom
  * of one is negated in the other, no at-least number of one exceeds the
  * other's at-most number on the role, and, on every role where a successor
- * is required, the universal fillers are compatible (recursively). A
- * description in bottom form is compatible with nothing. Allocates nothing. */
+ * is required, the universal fillers are compatible (recursively). When the
+ * second is in bottom form the answer is whether the first is too; a first in
+ * bottom form against any other second is compatible (test satisfiability
+ * separately where it matters). Allocates nothing. */
 MVR_API bool mvr_sem_desc_is_compatible(const MvrSemDesc *first, const MvrSemDesc *second, MvrEntityPtr bottom);
 
 /* The result of abduction: a new hypothesis, owned by the caller (free it
