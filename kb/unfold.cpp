@@ -33,17 +33,17 @@ bool filler_mentions(const MvrSemDesc *filler, const MvrSemDesc *d) {
   return false;
 }
 
-// Step 2: the fillers, except those that name again a concept of this level.
+// Unfolds the fillers, except those that name again a concept of this level.
 // The universal vector is located afresh for every record: a nested unfolding
 // of this very description (reached again through a cycle) may grow it.
 void unfold_fillers(MvrKb *kb, MvrSemDesc *d, MvrEntityTable *visited) {
   const MvrUniversalRoleVector *uvs = mvr_sem_desc_get_uvs(d);
   if (!uvs) return;
   uint32_t m = uvs->count;
-  bool guard = has_atoms(d);
   for (uint32_t i = 0; i < m; ++i) {
     MvrUniversalRole r = mvr_sem_desc_get_uvs(d)->storage[i];
-    if (guard && mvr_kb_filler_mentions(r, d)) continue;
+    // False whenever d has no atoms.
+    if (mvr_kb_filler_mentions(r, d)) continue;
     if (r.filler) mvr_kb_unfold(kb, r.filler, visited);
   }
 }
@@ -64,7 +64,7 @@ MvrEntityTable *atom_set_of(const MvrSemDesc *d) {
   return set;
 }
 
-// Step 6.2.1: expands the named concept's own description once per visited
+// Expands a named concept's own description once per visited
 // set. A cyclic definition unfolded inside another concept's unfolding may
 // have missed parts still under way further up, so its marks are cleared and
 // it is expanded afresh the next time it is needed.
