@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "containers/alloc.h"
+#include "containers/entity_table.h"
 #include "marvolt.h"
 
 #if MARVOLT_HAVE_ABSL
@@ -25,6 +26,11 @@ struct MarvoltSet {
   ~MarvoltSet() { uhash_free_MvrEntityTable(set); }
   void insert(uint64_t k) { uhset_insert_MvrEntityTable(set, k, nullptr); }
   bool contains(uint64_t k) const { return uhash_get_MvrEntityTable(set, k) != MVR_NOT_FOUND; }
+};
+
+// The same table through the inline template the engine itself uses.
+struct MarvoltInlineSet : MarvoltSet {
+  bool contains(uint64_t k) const { return mvr::EntityTable::find(set, k) != MVR_NOT_FOUND; }
 };
 
 struct StdSet {
@@ -110,6 +116,7 @@ void BM_LookupMiss(benchmark::State &state) {
 #endif
 #define MVR_SET_BENCHMARKS(op)                 \
   BENCHMARK_TEMPLATE(op, MarvoltSet) MVR_SIZES; \
+  BENCHMARK_TEMPLATE(op, MarvoltInlineSet) MVR_SIZES; \
   BENCHMARK_TEMPLATE(op, StdSet) MVR_SIZES;     \
   MVR_ABSL_BENCHMARK(op)
 

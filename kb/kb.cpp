@@ -28,9 +28,11 @@ void free_concept_entries(MvrEntityTable *concepts) {
     if (!EntityTable::is_live(concepts, i) || !concepts->values[i]) continue;
     auto *entry = static_cast<MvrConceptEntry *>(concepts->values[i]);
     concepts->values[i] = nullptr;
-    int32_t code = freed ? uhset_insert_MvrEntityTable(freed, address_key(entry), nullptr) : -1;
-    if (code == 0) continue;
-    if (code < 0) unmap_from(concepts, i + 1, entry);
+    // Look before inserting: an insertion that cannot grow the set fails
+    // even for an entry the set already holds.
+    if (freed && uhash_get_MvrEntityTable(freed, address_key(entry)) != MVR_NOT_FOUND) continue;
+    if (!freed || uhset_insert_MvrEntityTable(freed, address_key(entry), nullptr) < 0)
+      unmap_from(concepts, i + 1, entry);
     mvr_kb_concept_entry_free(entry);
   }
   uhash_free_MvrEntityTable(freed);

@@ -68,6 +68,31 @@ TEST(KbModel, FreeReleasesASharedEntryOnce) {
   }
 }
 
+// The set of freed entries grows while the map is walked; whichever of its
+// growths runs out of memory, a group's entry met again later is still freed
+// once. Handle h sits in bucket h, so the group's later handles 7 and 14 are
+// met exactly when the set is full (6 and 12 entries) and must grow.
+TEST(KbModel, FreeReleasesSharedEntriesOnceWhenTheFreedSetCannotGrow) {
+  auto build = [] {
+    MvrKb *kb = mvr_kb_alloc({100, 101});
+    for (MvrEntityPtr h = 1; h <= 20; ++h)
+      if (h != 7 && h != 14) EXPECT_NE(mvr_kb_add_concept_entry(kb, h, parse_description("1"), {}), nullptr);
+    MvrConceptEntry *shared = mvr_kb_find_concept(kb, 2);
+    uhmap_set_MvrEntityTable(kb->concepts, 7, shared, nullptr);
+    uhmap_set_MvrEntityTable(kb->concepts, 14, shared, nullptr);
+    return kb;
+  };
+  int failures = 0;
+  for (int64_t k = 0;; ++k) {
+    MvrKb *kb = build();
+    mvr::test::FailAllocation fail(k);
+    mvr_kb_free(kb);
+    if (!fail.fired()) break;
+    ++failures;
+  }
+  EXPECT_GE(failures, 3);  // the set grows at least three times for 19 entries
+}
+
 // What the entry would have adopted is freed (the leak checker sees it
 // otherwise), whether the entry or the map's growth runs out of memory.
 TEST(KbModel, AddConceptEntryWithoutMemoryFreesWhatItAdopts) {
