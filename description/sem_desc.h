@@ -1,8 +1,8 @@
 // Internal operations on semantic descriptions: the component table, the
 // marks and the plain pushes. Not exported; other subsystems of the engine use
 // them to build and rewrite descriptions. A description record always comes
-// from mvr_sem_desc_alloc or mvr_sem_desc_copy: it carries room for its first
-// table entries right behind it, so it is never declared by value.
+// from mvr_sem_desc_alloc or mvr_sem_desc_copy: it carries room for its
+// whole component table right behind it, so it is never declared by value.
 #pragma once
 
 #include <cstdint>
@@ -56,15 +56,15 @@ uint32_t index_of_role(const V *v, MvrEntityPtr role) {
 
 }  // namespace mvr
 
-// Inserts an empty vector record at `slot` (allocating the table when there is
-// none), moving higher slots up by one. Runs before the presence bit is set.
-// False when memory is exhausted; the table is then unchanged.
-bool mvr_sem_desc_insert_component(MvrSemDesc *d, uint32_t slot);
-// Removes the entry at `slot`, moving higher slots down, and shrinks the table
-// (releasing it when empty). Runs before the presence bit is cleared.
+// Inserts an empty vector record at `slot`, moving higher slots up by one.
+// Runs before the presence bit is set. The table lives in the record's own
+// room, so this never allocates.
+void mvr_sem_desc_insert_component(MvrSemDesc *d, uint32_t slot);
+// Removes the entry at `slot`, moving higher slots down (`components` becomes
+// null when no entry remains). Runs before the presence bit is cleared.
 void mvr_sem_desc_remove_component(MvrSemDesc *d, uint32_t slot);
 // The kind's component, created empty at its slot when absent (marks
-// untouched). Null only when memory is exhausted; d is then unchanged.
+// untouched). Never null.
 MvrSemDescComponent *mvr_sem_desc_ensure_component(MvrSemDesc *d, mvr::DescKind kind);
 // Releases the kind's element storage and its slot, clearing its presence bit
 // and both marks. Fillers are not released: free them first. Absent: no-op.

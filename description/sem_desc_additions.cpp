@@ -13,7 +13,6 @@ using UniversalVec = mvr::Vector<MvrUniversalRoleVector>;
 
 static bool add_handle(MvrSemDesc *d, DescKind kind, MvrEntityPtr h, uint8_t marks) {
   MvrSemDescComponent *c = mvr_sem_desc_ensure_component(d, kind);
-  if (!c) return false;
   if (HandleVec::index_of(&c->handles, h) != MVR_NOT_FOUND) return false;
   if (HandleVec::push(&c->handles, h)) return false;
   mvr::clear_marks(d, marks);
@@ -33,7 +32,6 @@ bool mvr_sem_desc_add_neg(MvrSemDesc *d, MvrEntityPtr h) {
 template <class Stronger>
 static bool add_number(MvrSemDesc *d, DescKind kind, MvrEntityPtr role, uint32_t n, Stronger stronger) {
   MvrSemDescComponent *c = mvr_sem_desc_ensure_component(d, kind);
-  if (!c) return false;
   MvrCardinalityRoleVector *v = &c->cardinalities;
   uint32_t i = mvr::index_of_role(v, role);
   if (i == MVR_NOT_FOUND) {
@@ -59,7 +57,6 @@ bool mvr_sem_desc_add_lt(MvrSemDesc *d, MvrEntityPtr role, uint32_t n) {
 bool mvr_sem_desc_add_uv(MvrSemDesc *d, MvrEntityPtr role, const MvrSemDesc *f) {
   if (mvr_sem_desc_count(f) == 0) return false;
   MvrSemDescComponent *c = mvr_sem_desc_ensure_component(d, DescKind::uvs);
-  if (!c) return false;
   MvrUniversalRoleVector *v = &c->universals;
   uint32_t i = mvr::index_of_role(v, role);
   if (i != MVR_NOT_FOUND) {
@@ -81,7 +78,6 @@ static bool add_handles(MvrSemDesc *d, const MvrSemDesc *o, DescKind kind, uint8
   const MvrSemDescComponent *from = mvr::component(o, kind);
   if (!from) return false;
   MvrSemDescComponent *to = mvr_sem_desc_ensure_component(d, kind);
-  if (!to) return false;
   if (to->handles.count == 0) {
     // One block copy; duplicates already in o stay.
     if (HandleVec::append_array(&to->handles, from->handles.storage, from->handles.count)) return false;
@@ -112,7 +108,6 @@ static bool add_numbers(MvrSemDesc *d, const MvrSemDesc *o, DescKind kind,
   const MvrSemDescComponent *from = mvr::component(o, kind);
   if (!from) return false;
   MvrSemDescComponent *to = mvr_sem_desc_ensure_component(d, kind);
-  if (!to) return false;
   if (to->cardinalities.count == 0) {
     const MvrCardinalityRoleVector &src = from->cardinalities;
     if (CardinalityVec::append_array(&to->cardinalities, src.storage, src.count)) return false;
@@ -139,7 +134,6 @@ bool mvr_sem_desc_add_uvs(MvrSemDesc *d, const MvrSemDesc *o) {
   const MvrSemDescComponent *from = mvr::component(o, DescKind::uvs);
   if (!from) return false;
   MvrSemDescComponent *to = mvr_sem_desc_ensure_component(d, DescKind::uvs);
-  if (!to) return false;
   const MvrUniversalRoleVector &src = from->universals;
   MvrUniversalRoleVector *dst = &to->universals;
   if (dst->count == 0) {

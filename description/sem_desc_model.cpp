@@ -11,7 +11,7 @@ using HandleVec = mvr::Vector<MvrEntityPtrVector>;
 using CardinalityVec = mvr::Vector<MvrCardinalityRoleVector>;
 using UniversalVec = mvr::Vector<MvrUniversalRoleVector>;
 
-MvrSemDesc *mvr_sem_desc_alloc(void) { return mvr::alloc_desc_record(1); }
+MvrSemDesc *mvr_sem_desc_alloc(void) { return mvr::alloc_desc_record(); }
 
 static void free_fillers(MvrUniversalRoleVector *uvs) {
   for (uint32_t i = 0; i < uvs->count; ++i) mvr_sem_desc_free(uvs->storage[i].filler);
@@ -25,7 +25,6 @@ void mvr_sem_desc_free(MvrSemDesc *d) {
     MvrEntityPtrVector &v = d->components[slot].handles;
     if (v.capacity) mvr::mem_free(v.storage);
   }
-  if (d->components && d->components != mvr::inline_table(d)) mvr::mem_free(d->components);
   mvr::mem_free(d);
 }
 
@@ -52,10 +51,10 @@ static bool copy_universal_component(MvrUniversalRoleVector *to, const MvrUniver
 }
 
 MvrSemDesc *mvr_sem_desc_copy(const MvrSemDesc *d) {
-  // The whole table goes inline, so the copy costs one record plus one
-  // storage block per non-empty component (and its fillers' own).
+  // The copy costs one record plus one storage block per non-empty component
+  // (and its fillers' own).
   uint32_t n = mvr::component_count(d);
-  MvrSemDesc *r = mvr::alloc_desc_record(n);
+  MvrSemDesc *r = mvr::alloc_desc_record();
   if (!r) return nullptr;
   if (n) r->components = mvr::inline_table(r);
   // Kinds are taken in slot order, so each lands at its final slot and a

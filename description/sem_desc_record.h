@@ -7,14 +7,17 @@
 
 namespace mvr {
 
-// The inline table: the room right behind the record, at least one entry.
+// The table lives right behind the record, with room for all five kinds, so
+// creating or dropping a component never allocates or moves memory.
 inline MvrSemDescComponent *inline_table(MvrSemDesc *d) { return reinterpret_cast<MvrSemDescComponent *>(d + 1); }
 inline const MvrSemDescComponent *inline_table(const MvrSemDesc *d) {
   return reinterpret_cast<const MvrSemDescComponent *>(d + 1);
 }
 
-// A zeroed description record with inline room for `inline_entries` table
-// entries (at least one); null when memory is exhausted.
-MvrSemDesc *alloc_desc_record(uint32_t inline_entries);
+constexpr uint32_t kKindCount = 5;
+
+// A zeroed description record with its table room; null when memory is
+// exhausted.
+MvrSemDesc *alloc_desc_record();
 
 }  // namespace mvr

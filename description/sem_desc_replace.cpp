@@ -8,7 +8,6 @@ using UniversalVec = mvr::Vector<MvrUniversalRoleVector>;
 
 static bool set_number(MvrSemDesc *d, DescKind kind, MvrEntityPtr role, uint32_t n) {
   MvrSemDescComponent *c = mvr_sem_desc_ensure_component(d, kind);
-  if (!c) return false;
   MvrCardinalityRoleVector *v = &c->cardinalities;
   uint32_t i = mvr::index_of_role(v, role);
   if (i == MVR_NOT_FOUND) {
@@ -39,10 +38,6 @@ bool mvr_sem_desc_set_uv(MvrSemDesc *d, MvrEntityPtr role, const MvrSemDesc *f) 
     return mvr_sem_desc_remove_uv(d, role);
   }
   MvrSemDescComponent *c = mvr_sem_desc_ensure_component(d, DescKind::uvs);
-  if (!c) {
-    mvr_sem_desc_free(g);
-    return false;
-  }
   MvrUniversalRoleVector *v = &c->universals;
   uint32_t i = mvr::index_of_role(v, role);
   if (i != MVR_NOT_FOUND) {

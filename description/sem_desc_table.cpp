@@ -1,10 +1,10 @@
 // The packed component table of a description.
 //
-// A description record is allocated with room for at least one table entry
-// right behind it (its inline table). The first component of a description
-// without a table goes there, and a copy puts its whole table there, so that
-// neither costs a separate allocation. A table that outgrows the inline room
-// moves to a block of its own, reallocated to its exact size.
+// A description record is allocated with room for a table entry of every kind
+// right behind it. Present components are packed at the front of that room in
+// kind order, so creating or dropping one moves the entries above it by one
+// slot and never allocates: a description costs one allocation for itself and
+// one per non-empty component's storage.
 #include <cstring>
 
 #include "containers/alloc.h"
@@ -15,55 +15,32 @@ using mvr::DescKind;
 
 namespace mvr {
 
-MvrSemDesc *alloc_desc_record(uint32_t inline_entries) {
-  if (inline_entries == 0) inline_entries = 1;
-  size_t size = sizeof(MvrSemDesc) + sizeof(MvrSemDescComponent) * inline_entries;
+MvrSemDesc *alloc_desc_record() {
+  size_t size = sizeof(MvrSemDesc) + sizeof(MvrSemDescComponent) * kKindCount;
   return static_cast<MvrSemDesc *>(mem_calloc(1, size));
 }
 
 }  // namespace mvr
 
-bool mvr_sem_desc_insert_component(MvrSemDesc *d, uint32_t slot) {
+void mvr_sem_desc_insert_component(MvrSemDesc *d, uint32_t slot) {
   uint32_t n = mvr::component_count(d);
-  MvrSemDescComponent *table = d->components;
-  if (n == 0) {
-    table = mvr::inline_table(d);
-  } else if (table == mvr::inline_table(d)) {
-    // The inline room may be no larger than n entries: move out.
-    table = static_cast<MvrSemDescComponent *>(mvr::mem_alloc(sizeof(MvrSemDescComponent) * (n + 1)));
-    if (!table) return false;
-    std::memcpy(table, d->components, sizeof(MvrSemDescComponent) * n);
-  } else {
-    table = static_cast<MvrSemDescComponent *>(
-        mvr::mem_realloc(table, sizeof(MvrSemDescComponent) * (n + 1)));
-    if (!table) return false;
-  }
+  MvrSemDescComponent *table = mvr::inline_table(d);
   if (slot < n) std::memmove(&table[slot + 1], &table[slot], sizeof(MvrSemDescComponent) * (n - slot));
   std::memset(&table[slot], 0, sizeof(MvrSemDescComponent));
   d->components = table;
-  return true;
 }
 
 void mvr_sem_desc_remove_component(MvrSemDesc *d, uint32_t slot) {
   uint32_t n = mvr::component_count(d);
   MvrSemDescComponent *table = d->components;
   if (slot + 1 < n) std::memmove(&table[slot], &table[slot + 1], sizeof(MvrSemDescComponent) * (n - slot - 1));
-  bool is_inline = table == mvr::inline_table(d);
-  if (n == 1) {
-    if (!is_inline) mvr::mem_free(table);
-    d->components = nullptr;
-    return;
-  }
-  if (is_inline) return;
-  // A failed shrink keeps the larger block, which still holds the table.
-  void *smaller = mvr::mem_realloc(table, sizeof(MvrSemDescComponent) * (n - 1));
-  if (smaller) d->components = static_cast<MvrSemDescComponent *>(smaller);
+  if (n == 1) d->components = nullptr;
 }
 
 MvrSemDescComponent *mvr_sem_desc_ensure_component(MvrSemDesc *d, DescKind kind) {
   if (mvr::has_component(d, kind)) return mvr::component(d, kind);
   uint32_t slot = mvr::component_slot(d, kind);
-  if (!mvr_sem_desc_insert_component(d, slot)) return nullptr;
+  mvr_sem_desc_insert_component(d, slot);
   d->header |= mvr::kind_bit(kind);
   return &d->components[slot];
 }

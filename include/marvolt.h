@@ -388,7 +388,7 @@ MVR_API const char *mvr_string_provider_get_short_string(const MvrStringProvider
  * not reported: the operation leaves the description valid, possibly without
  * the constituent it was adding. Descriptions come only from
  * mvr_sem_desc_alloc or from operations returning new ones (the record has
- * room behind it for its first table entries); never declare one by value. */
+ * its component table behind it); never declare one by value. */
 
 /* Presence bits of the five kinds and the two marks in the header byte. */
 #define MVR_SEM_DESC_ATOMS 0x01u

@@ -103,18 +103,16 @@ void mvr_sem_desc_add_aided(MvrSemDesc *target, const MvrSemDesc *source, MvrEnt
   const MvrEntityPtrVector *from = mvr_sem_desc_get_atoms(source);
   if (from && from->count > 0) {
     MvrSemDescComponent *c = mvr_sem_desc_ensure_component(target, mvr::DescKind::atoms);
-    if (c) {
-      uhash_resize_MvrEntityTable(seen, from->count);
-      bool appended = false;
-      for (uint32_t i = 0; i < from->count; ++i) {
-        MvrEntityPtr a = from->storage[i];
-        int32_t code = uhset_insert_MvrEntityTable(seen, a, nullptr);
-        // When the set cannot grow, fall back to searching the atoms.
-        bool is_new = code == 1 || (code < 0 && HandleVec::index_of(&c->handles, a) == MVR_NOT_FOUND);
-        if (is_new && HandleVec::push(&c->handles, a) == 0) appended = true;
-      }
-      if (appended) mvr_sem_desc_set_marks(target, false);
+    uhash_resize_MvrEntityTable(seen, from->count);
+    bool appended = false;
+    for (uint32_t i = 0; i < from->count; ++i) {
+      MvrEntityPtr a = from->storage[i];
+      int32_t code = uhset_insert_MvrEntityTable(seen, a, nullptr);
+      // When the set cannot grow, fall back to searching the atoms.
+      bool is_new = code == 1 || (code < 0 && HandleVec::index_of(&c->handles, a) == MVR_NOT_FOUND);
+      if (is_new && HandleVec::push(&c->handles, a) == 0) appended = true;
     }
+    if (appended) mvr_sem_desc_set_marks(target, false);
   }
   mvr_sem_desc_add_negs(target, source);
   mvr_sem_desc_add_gts(target, source);

@@ -66,7 +66,7 @@ struct Hypothesis {
     if (!d) return nullptr;
     MvrSemDescComponent *c = mvr_sem_desc_ensure_component(d, kind);
     // A failed reserve leaves the pushes to grow the vector themselves.
-    if (c) mvr::Vector<V>::reserve(&vector_of<V>(c), vector_of<V>(c).count + room);
+    mvr::Vector<V>::reserve(&vector_of<V>(c), vector_of<V>(c).count + room);
     return d;
   }
 };
@@ -202,7 +202,6 @@ void append_all_plain(MvrSemDesc *target, const MvrSemDesc *source, DescKind kin
   MvrSemDescComponent *from = mvr::component(source, kind);
   if (!from) return;
   MvrSemDescComponent *to = mvr_sem_desc_ensure_component(target, kind);
-  if (!to) return;
   const V &elements = vector_of<V>(from);
   if (mvr::Vector<V>::append_array(&vector_of<V>(to), elements.storage, elements.count)) return;
   mvr::clear_marks(target, marks);
@@ -230,7 +229,6 @@ void mvr_sem_desc_append_all_uvs(MvrSemDesc *target, const MvrSemDesc *source) {
   const MvrUniversalRoleVector *from = mvr_sem_desc_get_uvs(source);
   if (!from) return;
   MvrSemDescComponent *to = mvr_sem_desc_ensure_component(target, DescKind::uvs);
-  if (!to) return;
   MvrUniversalRoleVector &records = to->universals;
   if (from->count > mvr::kMaxPow2 - records.count) return;
   if (mvr::Vector<MvrUniversalRoleVector>::reserve(&records, records.count + from->count)) return;
