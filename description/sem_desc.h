@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "containers/vector.h"
 #include "marvolt.h"
 
 namespace mvr {
@@ -88,3 +89,25 @@ void mvr_sem_desc_push_neg(MvrSemDesc *d, MvrEntityPtr h);
 void mvr_sem_desc_push_gt(MvrSemDesc *d, MvrEntityPtr role, uint32_t n);
 void mvr_sem_desc_push_lt(MvrSemDesc *d, MvrEntityPtr role, uint32_t n);
 void mvr_sem_desc_push_uv(MvrSemDesc *d, MvrEntityPtr role, MvrSemDesc *f, bool copy);
+
+namespace mvr {
+
+// Stores {role, n} in the kind's number component (at-least or at-most):
+// appended when the role has no record, otherwise written over the first
+// record's number when `replaces(n, stored)` says so. Clears the normalized
+// mark and returns true when the description changed.
+template <class Replaces>
+bool store_number(MvrSemDesc *d, DescKind kind, MvrEntityPtr role, uint32_t n, Replaces replaces) {
+  MvrCardinalityRoleVector *v = &mvr_sem_desc_ensure_component(d, kind)->cardinalities;
+  uint32_t i = index_of_role(v, role);
+  if (i == MVR_NOT_FOUND) {
+    if (Vector<MvrCardinalityRoleVector>::push(v, MvrCardinalityRole{role, n})) return false;
+  } else {
+    if (!replaces(n, v->storage[i].cardinality)) return false;
+    v->storage[i].cardinality = n;
+  }
+  clear_marks(d, kNormalizedMark);
+  return true;
+}
+
+}  // namespace mvr

@@ -27,31 +27,14 @@ bool mvr_sem_desc_add_neg(MvrSemDesc *d, MvrEntityPtr h) {
   return add_handle(d, DescKind::negs, h, mvr::kNormalizedMark);
 }
 
-// Stores n for role unless the stored number is at least as strong, which
-// `stronger(n, m)` decides (larger for at-least, smaller for at-most).
-template <class Stronger>
-static bool add_number(MvrSemDesc *d, DescKind kind, MvrEntityPtr role, uint32_t n, Stronger stronger) {
-  MvrSemDescComponent *c = mvr_sem_desc_ensure_component(d, kind);
-  MvrCardinalityRoleVector *v = &c->cardinalities;
-  uint32_t i = mvr::index_of_role(v, role);
-  if (i == MVR_NOT_FOUND) {
-    if (CardinalityVec::push(v, MvrCardinalityRole{role, n})) return false;
-  } else {
-    if (!stronger(n, v->storage[i].cardinality)) return false;
-    v->storage[i].cardinality = n;
-  }
-  mvr::clear_marks(d, mvr::kNormalizedMark);
-  return true;
-}
-
 bool mvr_sem_desc_add_gt(MvrSemDesc *d, MvrEntityPtr role, uint32_t n) {
   if (n == 0) return false;
-  return add_number(d, DescKind::gts, role, n, [](uint32_t a, uint32_t b) { return a > b; });
+  return mvr::store_number(d, DescKind::gts, role, n, [](uint32_t a, uint32_t b) { return a > b; });
 }
 
 bool mvr_sem_desc_add_lt(MvrSemDesc *d, MvrEntityPtr role, uint32_t n) {
   if (n == MVR_UNBOUNDED) return false;
-  return add_number(d, DescKind::lts, role, n, [](uint32_t a, uint32_t b) { return a < b; });
+  return mvr::store_number(d, DescKind::lts, role, n, [](uint32_t a, uint32_t b) { return a < b; });
 }
 
 bool mvr_sem_desc_add_uv(MvrSemDesc *d, MvrEntityPtr role, const MvrSemDesc *f) {

@@ -3,31 +3,16 @@
 #include "description/sem_desc.h"
 
 using mvr::DescKind;
-using CardinalityVec = mvr::Vector<MvrCardinalityRoleVector>;
 using UniversalVec = mvr::Vector<MvrUniversalRoleVector>;
-
-static bool set_number(MvrSemDesc *d, DescKind kind, MvrEntityPtr role, uint32_t n) {
-  MvrSemDescComponent *c = mvr_sem_desc_ensure_component(d, kind);
-  MvrCardinalityRoleVector *v = &c->cardinalities;
-  uint32_t i = mvr::index_of_role(v, role);
-  if (i == MVR_NOT_FOUND) {
-    if (CardinalityVec::push(v, MvrCardinalityRole{role, n})) return false;
-  } else {
-    if (v->storage[i].cardinality == n) return false;
-    v->storage[i].cardinality = n;
-  }
-  mvr::clear_marks(d, mvr::kNormalizedMark);
-  return true;
-}
 
 bool mvr_sem_desc_set_gt(MvrSemDesc *d, MvrEntityPtr role, uint32_t n) {
   if (n == 0) return mvr_sem_desc_remove_gt(d, role);
-  return set_number(d, DescKind::gts, role, n);
+  return mvr::store_number(d, DescKind::gts, role, n, [](uint32_t a, uint32_t b) { return a != b; });
 }
 
 bool mvr_sem_desc_set_lt(MvrSemDesc *d, MvrEntityPtr role, uint32_t n) {
   if (n == MVR_UNBOUNDED) return mvr_sem_desc_remove_lt(d, role);
-  return set_number(d, DescKind::lts, role, n);
+  return mvr::store_number(d, DescKind::lts, role, n, [](uint32_t a, uint32_t b) { return a != b; });
 }
 
 bool mvr_sem_desc_set_uv(MvrSemDesc *d, MvrEntityPtr role, const MvrSemDesc *f) {
