@@ -5,7 +5,7 @@
 #   scripts/setup.sh --bench  also the benchmark peers (Abseil)
 set -euo pipefail
 
-packages=(g++ cmake make binutils libgtest-dev libgmock-dev libbenchmark-dev default-jdk-headless)
+packages=(g++ cmake make binutils libgtest-dev libgmock-dev libbenchmark-dev)
 if [[ "${1:-}" == "--bench" ]]; then
   packages+=(libabsl-dev)
 fi
@@ -14,12 +14,6 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-# A JDK from another source serves as well as Debian's.
-if [[ " ${missing[*]} " == *" default-jdk-headless "* ]] && command -v javac >/dev/null 2>&1; then
-  missing=("${missing[@]/default-jdk-headless/}")
-fi
-missing=($(printf '%s\n' "${missing[@]}" | grep -v '^$' || true))
-
 if ((${#missing[@]})); then
   echo "setup: installing ${missing[*]}"
   sudo_cmd=()
