@@ -80,13 +80,22 @@ bool expand_named(MvrKb *kb, MvrEntityPtr name, MvrConceptEntry *entry, MvrEntit
   return true;
 }
 
+// Whether the set holds exactly d's atoms (which are distinct).
+bool holds_exactly(const MvrEntityTable *set, const MvrEntityPtrVector *atoms, uint32_t n) {
+  if (set->count != n) return false;
+  for (uint32_t i = 0; i < n; ++i)
+    if (uhash_get_MvrEntityTable(set, atoms->storage[i]) == MVR_NOT_FOUND) return false;
+  return true;
+}
+
 // A nested unfolding that reached d again through a cycle may have changed
-// d's atoms behind the atom set's back; the set is then rebuilt from them.
-// Returns the set, or null (after freeing it) when it cannot be rebuilt.
+// d's atoms behind the atom set's back, possibly adding as many as it removed;
+// the set is then rebuilt from them. Returns the set, or null (after freeing
+// it) when it cannot be rebuilt.
 MvrEntityTable *resync_atom_set(MvrEntityTable *set, const MvrSemDesc *d) {
   const MvrEntityPtrVector *atoms = mvr_sem_desc_get_atoms(d);
   uint32_t n = atoms ? atoms->count : 0;
-  if (set->count == n) return set;
+  if (holds_exactly(set, atoms, n)) return set;
   uhash_clear_MvrEntityTable(set);
   if (n == 0 || uhset_insert_all_MvrEntityTable(set, atoms->storage, n) >= 0) return set;
   uhash_free_MvrEntityTable(set);
@@ -144,10 +153,15 @@ void mvr_kb_unfold(MvrKb *kb, MvrSemDesc *d, MvrEntityTable *visited) {
       if (expand_named(kb, name, entry, visited) && atom_set) atom_set = resync_atom_set(atom_set, d);
       // Also when `name` was visited before: its description may still be
       // under way further up, and gives what it holds so far.
-      if (atom_set)
+      if (atom_set) {
         mvr_sem_desc_add_aided(d, entry->description, atom_set);
-      else
+        // An atom the set had no room for was appended after a search and is
+        // missing from the set; rebuild it before it lets the atom in again.
+        const MvrEntityPtrVector *atoms = mvr_sem_desc_get_atoms(d);
+        if (atom_set->count != (atoms ? atoms->count : 0)) atom_set = resync_atom_set(atom_set, d);
+      } else {
         mvr_sem_desc_add(d, entry->description);
+      }
     }
     if (mvr::is_defined(&entry->subsumers) && HandleVec::index_of(&removals, name) == MVR_NOT_FOUND)
       HandleVec::push(&removals, name);

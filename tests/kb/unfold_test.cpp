@@ -2,6 +2,7 @@
 // individuals and caller descriptions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -210,6 +211,46 @@ TEST(NormalizedConcept, LargeKnowledgeBaseGivesTheSameNormalForms) {
     EXPECT_EQ(describe(a), describe(b)) << "concept " << c;
     EXPECT_TRUE(mvr_sem_desc_equals(a, b)) << "concept " << c;
   }
+}
+
+// In the large path the atom set must follow the description's atoms. Here the
+// unfolding of 10 is reached again from inside 11's unfolding: that nested
+// pass adds 13 and drops the top name, so the atom count is unchanged while
+// the atoms differ, and the set must still be rebuilt (else 13 is appended
+// twice when 11's description is conjoined).
+TEST(NormalizedConcept, LargePathFollowsAtomsChangedByANestedUnfolding) {
+  const std::initializer_list<std::string_view> lines = {"concept 1 : min 1 5", "concept 10 : 11 12",
+                                                         "concept 11 : 10", "concept 12 : 13", "concept 13"};
+  TestProvider small_source(lines), large_source(lines);
+  LoadedKb small(small_source), large(large_source);
+  ASSERT_TRUE(small.kb->flags & kKbTopDescription);
+  large.kb->flags |= kKbLarge;  // the flag only switches unfolding's atom merge
+  EXPECT_EQ(normal_concept(small, 10), "11 12 10 13 min 1 5");
+  EXPECT_EQ(normal_concept(large, 10), normal_concept(small, 10));
+}
+
+// An atom set that cannot grow while the large path merges leaves atoms of the
+// description outside it; later merges must not append them a second time.
+TEST(NormalizedConcept, LargePathKeepsAtomsDistinctWhenMemoryRunsOut) {
+  TestProvider source({"concept 10 : 11 12 13", "concept 11 : 14 15 16 17", "concept 12 : 14 15 16 17 18 19",
+                       "concept 13 : 18 19 20 21 22 23 24", "concept 14", "concept 15", "concept 16", "concept 17"});
+  RecordedProvider recorded(source);
+  KeptKbs kept;  // released after the sweep, without failures
+  int duplicates = 0;
+  int injected = for_each_allocation_failure([&](auto) {
+    LoadedKb &k = kept.load(recorded.provider());
+    if (!k.loaded()) return;
+    // Already unfolded, the named concepts are only merged, one after another.
+    for (MvrEntityPtr c : {11, 12, 13}) mvr_kb_normalized_concept(k.kb, c);
+    k.kb->flags |= kKbLarge;
+    const MvrSemDesc *d = mvr_kb_normalized_concept(k.kb, 10);
+    const MvrEntityPtrVector *atoms = d ? mvr_sem_desc_get_atoms(d) : nullptr;
+    std::vector<MvrEntityPtr> seen = handles_of(atoms);
+    std::sort(seen.begin(), seen.end());
+    if (std::adjacent_find(seen.begin(), seen.end()) != seen.end()) ++duplicates;
+  });
+  EXPECT_GT(injected, 10);
+  EXPECT_EQ(duplicates, 0);
 }
 
 TEST(NormalizedConcept, ExhaustedMemoryLeavesEverythingReleasable) {
