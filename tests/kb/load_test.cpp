@@ -10,6 +10,7 @@
 #include "kb/subsumers.h"
 #include "support/desc_text.h"
 #include "support/failing_alloc.h"
+#include "support/random_sem_desc.h"
 
 namespace mvr::test {
 namespace {
@@ -193,6 +194,21 @@ TEST(LoadTerminology, ExhaustedMemoryLosesFactsButNothingElse) {
   int injected = for_each_allocation_failure([&](auto) {
     LoadedKb &k = kept.load(recorded.provider());
     if (k.loaded()) mvr_kb_normalized_concept(k.kb, 12);
+  });
+  EXPECT_GT(injected, 20);
+}
+
+// The test provider and the description parser build through the engine's
+// allocator; when it fails they answer with what they could build (a NULL
+// list, a NULL or partial description) instead of crashing.
+TEST(LoadTerminology, TestProviderSurvivesExhaustedMemory) {
+  TestProvider source({"concept 1 : 30 all 5 (31 !32)", "concept 10 told 11 equiv 12 : 11 !13 min 1 5",
+                       "concept 11 populate told 10 equiv 14 : all 5 (10 all 6 (12))", "concept 12 equiv 10",
+                       "concept 14", "individual 7 : 10 all 5 (11)"});
+  int injected = for_each_allocation_failure([&](auto) {
+    LoadedKb k(source);
+    if (k.loaded()) mvr_kb_normalized_concept(k.kb, 12);
+    SemDescPtr d(parse_description("10 !11 min 2 5 max 3 6 all 5 (12 all 6 (13))"));
   });
   EXPECT_GT(injected, 20);
 }

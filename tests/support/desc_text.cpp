@@ -58,13 +58,15 @@ struct Parser {
     return number(tokens[at++], out);
   }
 
-  // Parses constituents into d until the end or a closing parenthesis.
+  // Parses constituents into d until the end or a closing parenthesis. A
+  // NULL d (the engine's allocator failed) is parsed through and stays NULL.
   void constituents(MvrSemDesc *d) {
     while (!failed && at < tokens.size() && tokens[at] != ")") {
       const std::string &token = tokens[at++];
       uint64_t a, b;
       if (token == "min" || token == "max") {
         if (!next_number(&a) || !next_number(&b)) return;
+        if (!d) continue;
         if (token == "min")
           mvr_sem_desc_add_gt(d, b, static_cast<uint32_t>(a));
         else
@@ -77,11 +79,11 @@ struct Parser {
         constituents(filler);
         if (at >= tokens.size() || tokens[at] != ")") fail("expected )");
         ++at;
-        mvr_sem_desc_add_uv(d, a, filler);
+        if (d && filler) mvr_sem_desc_add_uv(d, a, filler);
         mvr_sem_desc_free(filler);
       } else if (token[0] == '!') {
-        if (number(token.substr(1), &a)) mvr_sem_desc_add_neg(d, a);
-      } else if (number(token, &a)) {
+        if (number(token.substr(1), &a) && d) mvr_sem_desc_add_neg(d, a);
+      } else if (number(token, &a) && d) {
         mvr_sem_desc_add_atom(d, a);
       }
     }

@@ -17,7 +17,8 @@
 namespace mvr::test {
 
 // A new description built with the exported additions; a malformed text is a
-// test failure and gives what was parsed before the error.
+// test failure and gives what was parsed before the error. Under memory
+// exhaustion it is NULL or lacks what could not be added.
 MvrSemDesc *parse_description(std::string_view text);
 // "null" for NULL, "" for an empty description.
 std::string describe(const MvrSemDesc *d);

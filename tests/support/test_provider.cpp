@@ -11,10 +11,12 @@
 namespace mvr::test {
 namespace {
 
+// NULL for no handles, and when the engine's allocator gives no vector (a
+// list lost to memory exhaustion counts as empty).
 MvrEntityPtrVector *vector_of(const std::vector<MvrEntityPtr> &handles) {
   if (handles.empty()) return nullptr;
   MvrEntityPtrVector *v = vector_alloc_MvrEntityPtr();
-  vector_append_array_MvrEntityPtr(v, handles.data(), static_cast<uint32_t>(handles.size()));
+  if (v) vector_append_array_MvrEntityPtr(v, handles.data(), static_cast<uint32_t>(handles.size()));
   return v;
 }
 

@@ -14,7 +14,9 @@
 // the record with mvr_subsumers_populate instead of the single additions), and
 // after a colon the description (desc_text.h). Concepts and individuals
 // without a line have an empty description and an empty record. A list
-// without handles is returned as NULL.
+// without handles is returned as NULL. Lists, records and descriptions are
+// built through the engine's allocator: under memory exhaustion a list or a
+// description may come back NULL and a record may lack handles.
 #pragma once
 
 #include <initializer_list>
