@@ -414,8 +414,9 @@ struct MvrSemDesc {
 /* A new empty description (header 0), owned by the caller; NULL when memory
  * is exhausted. */
 MVR_API MvrSemDesc *mvr_sem_desc_alloc(void);
-/* A deep copy with the same components (present empty ones included) and
- * both marks clear; NULL when memory is exhausted, with nothing leaked. */
+/* A new deep copy, owned by the caller, with the same components (present
+ * empty ones included) and both marks clear; NULL when memory is exhausted,
+ * with nothing leaked. */
 MVR_API MvrSemDesc *mvr_sem_desc_copy(const MvrSemDesc *d);
 /* Frees d with its table, storage and fillers, recursively. NULL is ignored. */
 MVR_API void mvr_sem_desc_free(MvrSemDesc *d);
