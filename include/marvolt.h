@@ -588,7 +588,8 @@ typedef struct MvrVocabulary {
 /* What a provider tells about a concept beside its description: the concepts
  * told equivalent to it and the concepts told to subsume it (each vector NULL
  * or without duplicates when filled by the functions below). The knowledge
- * base adopts both vectors and frees them with the concept. */
+ * base adopts both vectors and frees them with the concept, so they must come
+ * from vector_alloc_MvrEntityPtr. */
 typedef struct MvrSubsumers {
   uint8_t flags;
   MvrEntityPtrVector *named_equivalences;
@@ -639,8 +640,9 @@ MVR_API MvrSemDesc *mvr_axiom_provider_get_individual_description(const MvrAxiom
 /* Appends concept_ptr to told_subsumers (created when NULL) unless it is there.
  * Sets no flag. Exhausted memory loses the addition. */
 MVR_API void mvr_subsumers_add_told(MvrSubsumers *subsumers, MvrEntityPtr concept_ptr);
-/* With `seen` (a set holding every handle of told_subsumers): appends concept_ptr
- * only when it is new to `seen`, without searching the vector. With NULL:
+/* With `seen` (a set holding every handle of told_subsumers): inserts
+ * concept_ptr into `seen` and appends it only when it was new there, without
+ * searching the vector; a failed insertion appends nothing. With NULL:
  * mvr_subsumers_add_told. */
 MVR_API void mvr_subsumers_add_told_aided(MvrSubsumers *subsumers, MvrEntityPtr concept_ptr, MvrEntityTable *seen);
 /* Sets the named-equivalence flag and appends concept_ptr to named_equivalences

@@ -124,6 +124,16 @@ TEST(LoadTerminology, TopWithADescriptionMarksItsNormalForm) {
   EXPECT_EQ(describe(k.entry(1)->description), "10 1 12 all 5 (11)");
 }
 
+TEST(LoadTerminology, TopSynonymEntrySetsOnlyTheTopFlag) {
+  // Top known only through a named equivalence: its description still
+  // counts, but no entry is marked equivalent to it.
+  TestProvider source({"concept 1 equiv 10 : 30", "concept 10"});
+  LoadedKb k(source);
+  EXPECT_TRUE(k.kb->flags & kKbTopDescription);
+  EXPECT_EQ(k.flags(1) & (kEquivalentToExpression | kCycle), 0);
+  EXPECT_EQ(k.entry(1), k.entry(10));
+}
+
 TEST(LoadTerminology, TopWithoutADescriptionLeavesTheTopFlagClear) {
   // The top handle that the normal form adds to its own description does not
   // count as a description of top.
