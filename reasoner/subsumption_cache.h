@@ -63,7 +63,6 @@ void mvr_subsumption_cache_set_equivalent(MvrSubsumptionCache *cache, MvrEntityP
 // of d subsumes c; c and each negated atom of d subsume neither way. Restrictions
 // add nothing.
 void mvr_subsumption_cache_add_told(MvrSubsumptionCache *cache, MvrEntityPtr c, const MvrSemDesc *d);
-void mvr_subsumption_cache_add_told(MvrSubsumptionCache *cache, MvrEntityPtr c, const MvrSemDesc *d);
 
 // The table operations on pairs, with the entity table's contracts: bucket
 // index or MVR_NOT_FOUND; insertion code 1 / 0 / -1 (out index MVR_NOT_FOUND on

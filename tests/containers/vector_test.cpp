@@ -205,6 +205,78 @@ TEST(VectorSorted, SortRangeMatchesStdSort) {
   }
 }
 
+// An input that drives the sort past 64 pending ranges, built by replaying the
+// sort's pivot choices on unvalued elements: whenever a pivot has no value yet,
+// the three unvalued elements nearest the end of the range get the next values
+// down (in descending order, so they stay out of order), then the pivot gets
+// the value below them; every element still unvalued counts as smaller than
+// all valued ones. Each partition then splits off only a short, unsorted right
+// part, and the left parts nest deeper than the fixed stack. `max_depth`
+// reports how deep the pending ranges went.
+Handles deep_nesting_input(uint32_t n, uint32_t *max_depth) {
+  std::vector<uint32_t> a(n);  // element identities, moved as the sort moves values
+  for (uint32_t i = 0; i < n; ++i) a[i] = i;
+  std::vector<int64_t> value(n, -1);
+  int64_t next = n;
+  auto less = [&](uint32_t x, uint32_t y) {
+    if (value[x] < 0) return value[y] >= 0;
+    return value[y] >= 0 && value[x] < value[y];
+  };
+  uint32_t stack[64];
+  uint32_t lo = 0, hi = n, depth = 0, seed = 31;
+  *max_depth = 0;
+  for (;;) {
+    while (lo + 1 < hi) {
+      if (depth == 64) {
+        hi = stack[0];
+        depth = 0;
+      }
+      stack[depth++] = hi;
+      *max_depth = std::max(*max_depth, depth);
+      uint32_t pivot = a[lo + seed % (hi - lo)];
+      seed = seed * 69069u + 1u;
+      if (value[pivot] < 0) {
+        uint32_t big[3], k = 0;
+        for (uint32_t q = hi; q-- > lo && k < 3;)
+          if (a[q] != pivot && value[a[q]] < 0) big[k++] = a[q];
+        while (k > 0) value[big[--k]] = next--;
+        value[pivot] = next--;
+      }
+      uint32_t i = lo - 1, j = hi;
+      for (;;) {
+        do ++i; while (less(a[i], pivot));
+        do --j; while (less(pivot, a[j]));
+        if (i >= j) break;
+        std::swap(a[i], a[j]);
+      }
+      hi = j + 1;
+    }
+    if (depth == 0) break;
+    --depth;
+    lo = hi;
+    hi = stack[depth];
+  }
+  Handles input(n);
+  for (uint32_t i = 0; i < n; ++i) input[i] = static_cast<MvrEntityPtr>(value[i] < 0 ? next-- : value[i]);
+  return input;
+}
+
+TEST(VectorSorted, SortRangeRecoversWhenItsStackIsFull) {
+  uint32_t max_depth;
+  const Handles input = deep_nesting_input(1000, &max_depth);
+  ASSERT_EQ(max_depth, 64u);  // the fixture really fills the stack
+  Handles values = {5000, 4000};
+  values.insert(values.end(), input.begin(), input.end());
+  values.insert(values.end(), {3000, 2000});
+  HandleVec a(values);
+  vector_sort_range_MvrEntityPtr(a.v, 2, 1000);
+  Handles expect = input;
+  std::sort(expect.begin(), expect.end());
+  expect.insert(expect.begin(), {5000, 4000});
+  expect.insert(expect.end(), {3000, 2000});
+  EXPECT_EQ(a.contents(), expect);
+}
+
 TEST(VectorSorted, SortRangeTouchesOnlyItsRange) {
   HandleVec a({9, 8, 7, 6, 5, 4, 3});
   vector_sort_range_MvrEntityPtr(a.v, 2, 3);  // a count, not an end position
@@ -230,8 +302,15 @@ TEST(VectorCopies, CopyIsTightAndIndependent) {
   EXPECT_EQ(c->storage, nullptr);
   vector_free_MvrEntityPtr(c);
 
+  c = vector_deep_copy_MvrEntityPtr(empty.v, [](MvrEntityPtr h) { return h; });
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->capacity, 0u);
+  EXPECT_EQ(c->storage, nullptr);
+  vector_free_MvrEntityPtr(c);
+
   c = vector_deep_copy_MvrEntityPtr(a.v, [](MvrEntityPtr h) { return h * 10; });
   ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->capacity, 8u);
   EXPECT_EQ(Handles(c->storage, c->storage + c->count), (Handles{10, 20, 30, 40, 50}));
   Handles out(5);
   vector_copy_to_array_MvrEntityPtr(c, out.data());
@@ -261,6 +340,32 @@ TEST(VectorFailure, GrowingOperationsLeaveVectorUnchanged) {
     EXPECT_EQ(a.v->capacity, capacity);
     EXPECT_EQ(a.contents(), (Handles{1, 2, 3, 4, 5, 6, 7, 8}));
   }
+}
+
+// Operations whose result fits in the storage they have never allocate, so
+// they cannot fail for lack of memory.
+TEST(VectorFailure, OperationsThatFitNeedNoMemory) {
+  using Op = int32_t (*)(MvrEntityPtrVector *);
+  static const MvrEntityPtr more[] = {7, 8};
+  Op ops[] = {
+      [](MvrEntityPtrVector *v) { return vector_push_MvrEntityPtr(v, 7); },
+      [](MvrEntityPtrVector *v) { return vector_insert_at_MvrEntityPtr(v, 0, 7); },
+      [](MvrEntityPtrVector *v) { return vector_append_array_MvrEntityPtr(v, more, 2); },
+      [](MvrEntityPtrVector *v) { return vector_reserve_capacity_MvrEntityPtr(v, 8); },
+      [](MvrEntityPtrVector *v) { return vector_shrink_MvrEntityPtr(v); },  // 6 of 8: already tight
+  };
+  for (Op op : ops) {
+    HandleVec a({1, 2, 3, 4, 5, 6});
+    ASSERT_EQ(a.v->capacity, 8u);
+    mvr::test::FailAllAllocations no_memory;
+    EXPECT_EQ(op(a.v), 0);
+    EXPECT_EQ(a.v->capacity, 8u);
+  }
+  HandleVec emptied({1, 2});
+  vector_remove_all_MvrEntityPtr(emptied.v);
+  mvr::test::FailAllAllocations no_memory;
+  EXPECT_EQ(vector_shrink_MvrEntityPtr(emptied.v), 0);  // releasing needs no memory
+  EXPECT_EQ(emptied.v->storage, nullptr);
 }
 
 TEST(VectorFailure, AllocAndCopiesReturnNullWithoutLeaks) {
