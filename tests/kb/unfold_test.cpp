@@ -9,6 +9,7 @@
 #include "containers/alloc.h"
 #include "description/sem_desc.h"
 #include "kb/load_fixture.h"
+#include "kb/subsumers.h"
 #include "kb/unfold.h"
 #include "support/desc_text.h"
 #include "support/failing_alloc.h"
@@ -121,6 +122,15 @@ TEST(NormalizedConcept, CyclicConceptUnfoldedInsideAnotherIsRecomputedLater) {
   // are cleared so that its own request starts afresh.
   EXPECT_EQ(k.entry(11)->description->header & kBothMarks, 0);
   EXPECT_EQ(normal_concept(k, 11), "10 21 11 20");
+
+  // A cyclic synonym entry (two names told equivalent to each other) keeps
+  // its unfolding.
+  TestProvider synonyms({"concept 10 equiv 11 : 20", "concept 11 equiv 10", "concept 12 : 10"});
+  LoadedKb s(synonyms);
+  ASSERT_TRUE(mvr_subsumers_is_synonym(&s.entry(10)->subsumers));
+  ASSERT_TRUE(s.flags(10) & kCycle);
+  EXPECT_EQ(normal_concept(s, 12), "10 12 20");
+  EXPECT_TRUE(mvr_sem_desc_is_unfolded(s.entry(10)->description));
 }
 
 TEST(NormalizedConcept, TopDescriptionIsConjoinedEverywhereWithoutTheTopName) {
