@@ -16,6 +16,11 @@ namespace desc_test {
 
 using mvr::test::SemDescPtr;
 
+// Handles shared by the fixtures: concepts, roles and the bottom concept.
+constexpr MvrEntityPtr A = 1, B = 2, C = 3;
+constexpr MvrEntityPtr R = 101, S = 102;
+constexpr MvrEntityPtr BOT = 999;
+
 // One constituent of a fixture, appended with the plain pushes so that a
 // fixture holds exactly what it lists (duplicates included).
 using Part = std::function<void(MvrSemDesc *)>;

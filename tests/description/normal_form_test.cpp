@@ -9,9 +9,6 @@ using mvr::DescKind;
 
 namespace {
 
-constexpr MvrEntityPtr A = 1, B = 2, C = 3;
-constexpr MvrEntityPtr R = 101, S = 102;
-constexpr MvrEntityPtr BOT = 999;
 
 bool is_bottom_form(const MvrSemDesc *d) {
   return d->header == 0x41 && handles(mvr_sem_desc_get_atoms(d)) == std::vector<MvrEntityPtr>{BOT} &&

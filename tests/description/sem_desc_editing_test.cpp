@@ -8,8 +8,6 @@ using mvr::DescKind;
 
 namespace {
 
-constexpr MvrEntityPtr A = 1, B = 2, C = 3;
-constexpr MvrEntityPtr R = 101, S = 102;
 
 TEST(SemDescRemoval, LastElementDropsTheComponent) {
   SemDescPtr d = desc({atom(A), uv(R, {atom(B)})});

@@ -18,7 +18,6 @@ namespace {
 
 constexpr MvrEntityPtr A = 1, B = 2, C = 3, D = 4;
 constexpr MvrEntityPtr R = 101, S = 102, T = 103;
-constexpr MvrEntityPtr BOT = 999;
 
 SemDescPtr rich() {
   return desc({atom(A), atom(B), neg(C), gt(R, 2), lt(S, 3), uv(R, {atom(A), uv(S, {neg(B)})}), uv(S, {atom(C)})});

@@ -9,9 +9,6 @@ using mvr::DescKind;
 
 namespace {
 
-constexpr MvrEntityPtr A = 1, B = 2, C = 3;
-constexpr MvrEntityPtr R = 101, S = 102;
-constexpr MvrEntityPtr BOT = 999;
 
 TEST(SemDescModel, NewDescriptionIsEmptyTop) {
   SemDescPtr d = desc();

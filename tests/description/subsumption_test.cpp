@@ -8,9 +8,6 @@ using namespace desc_test;
 
 namespace {
 
-constexpr MvrEntityPtr A = 1, B = 2, C = 3;
-constexpr MvrEntityPtr R = 101, S = 102;
-constexpr MvrEntityPtr BOT = 999;
 
 SemDescPtr normalized(SemDescPtr d) {
   mvr_sem_desc_normalize(d.get(), BOT);

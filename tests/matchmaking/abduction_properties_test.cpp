@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "support/desc_text.h"
+#include "abduced.h"
 #include "support/random_sem_desc.h"
 
 namespace {
@@ -9,6 +10,8 @@ namespace {
 using mvr::test::describe;
 using mvr::test::RandomSemDesc;
 using mvr::test::SemDescPtr;
+using mvr::test::abduce;
+using mvr::test::Abduced;
 
 struct Pair {
   SemDescPtr supply, demand;
@@ -48,16 +51,6 @@ class RandomPairs {
   RandomSemDesc random_, extra_;
   bool flip_ = false;
 };
-
-struct Abduced {
-  SemDescPtr hypothesis;
-  double penalty;
-};
-
-Abduced abduce(const MvrSemDesc *supply, const MvrSemDesc *demand) {
-  MvrAbductionResult r = mvr_sem_desc_abduce(supply, demand);
-  return {SemDescPtr(r.hypothesis), r.penalty};
-}
 
 bool has_bottom_filler(const MvrSemDesc *d, MvrEntityPtr bottom) {
   const MvrUniversalRoleVector *uvs = mvr_sem_desc_get_uvs(d);

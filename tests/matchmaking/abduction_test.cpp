@@ -5,6 +5,7 @@
 #include "matchmaking/matchmaking.h"
 #include "support/desc_text.h"
 #include "support/failing_alloc.h"
+#include "abduced.h"
 #include "support/random_sem_desc.h"
 
 namespace {
@@ -12,18 +13,10 @@ namespace {
 using mvr::test::describe;
 using mvr::test::parse_description;
 using mvr::test::SemDescPtr;
+using mvr::test::abduce;
+using mvr::test::Abduced;
 
 SemDescPtr parsed(const char *text) { return SemDescPtr(parse_description(text)); }
-
-struct Abduced {
-  SemDescPtr hypothesis;
-  double penalty;
-};
-
-Abduced abduce(const MvrSemDesc *supply, const MvrSemDesc *demand) {
-  MvrAbductionResult r = mvr_sem_desc_abduce(supply, demand);
-  return {SemDescPtr(r.hypothesis), r.penalty};
-}
 
 struct AbductionCase {
   const char *supply;
