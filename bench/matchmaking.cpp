@@ -115,40 +115,33 @@ void report_allocations(benchmark::State &state, uint64_t before, double per_ite
   state.counters["allocs/call"] = calls / (static_cast<double>(state.iterations()) * per_iteration);
 }
 
-void BM_Abduce(benchmark::State &state) {
-  Desc request = make_request(), offer = make_offer();
+// Abduces `demand` against `supply` once per iteration, freeing the result.
+void run_abduction(benchmark::State &state, const MvrSemDesc *supply, const MvrSemDesc *demand) {
   uint64_t before = mvr::mem_alloc_calls();
   for (auto _ : state) {
-    MvrAbductionResult r = mvr_sem_desc_abduce(offer.d, request.d);
+    MvrAbductionResult r = mvr_sem_desc_abduce(supply, demand);
     benchmark::DoNotOptimize(r.penalty);
     mvr_sem_desc_free(r.hypothesis);
   }
   report_allocations(state, before, 1);
+}
+
+void BM_Abduce(benchmark::State &state) {
+  Desc request = make_request(), offer = make_offer();
+  run_abduction(state, offer.d, request.d);
 }
 BENCHMARK(BM_Abduce);
 
 void BM_AbduceFullMatch(benchmark::State &state) {
   Desc request = make_request();
   Desc offer = make_full_offer(request);
-  uint64_t before = mvr::mem_alloc_calls();
-  for (auto _ : state) {
-    MvrAbductionResult r = mvr_sem_desc_abduce(offer.d, request.d);
-    benchmark::DoNotOptimize(r.penalty);
-    mvr_sem_desc_free(r.hypothesis);
-  }
-  report_allocations(state, before, 1);
+  run_abduction(state, offer.d, request.d);
 }
 BENCHMARK(BM_AbduceFullMatch);
 
 void BM_AbduceEmptySupply(benchmark::State &state) {
   Desc request = make_request(), empty;
-  uint64_t before = mvr::mem_alloc_calls();
-  for (auto _ : state) {
-    MvrAbductionResult r = mvr_sem_desc_abduce(empty.d, request.d);
-    benchmark::DoNotOptimize(r.penalty);
-    mvr_sem_desc_free(r.hypothesis);
-  }
-  report_allocations(state, before, 1);
+  run_abduction(state, empty.d, request.d);
 }
 BENCHMARK(BM_AbduceEmptySupply);
 
