@@ -55,6 +55,19 @@ uint32_t index_of_role(const V *v, MvrEntityPtr role) {
   return MVR_NOT_FOUND;
 }
 
+// Lookups by role on a component already fetched (null when absent): the
+// number of the first record of `role`, or `absent`; the filler of the first
+// universal record of `role`, or null.
+inline uint32_t number_of_role(const MvrCardinalityRoleVector *v, MvrEntityPtr role, uint32_t absent) {
+  uint32_t i = v ? index_of_role(v, role) : MVR_NOT_FOUND;
+  return i == MVR_NOT_FOUND ? absent : v->storage[i].cardinality;
+}
+
+inline MvrSemDesc *filler_of_role(const MvrUniversalRoleVector *v, MvrEntityPtr role) {
+  uint32_t i = v ? index_of_role(v, role) : MVR_NOT_FOUND;
+  return i == MVR_NOT_FOUND ? nullptr : v->storage[i].filler;
+}
+
 }  // namespace mvr
 
 // Inserts an empty vector record at `slot`, moving higher slots up by one.

@@ -31,21 +31,15 @@ MvrUniversalRoleVector *mvr_sem_desc_get_uvs(const MvrSemDesc *d) {
 }
 
 uint32_t mvr_sem_desc_get_gt_card(const MvrSemDesc *d, MvrEntityPtr role) {
-  const MvrCardinalityRoleVector *v = mvr_sem_desc_get_gts(d);
-  uint32_t i = v ? mvr::index_of_role(v, role) : MVR_NOT_FOUND;
-  return i == MVR_NOT_FOUND ? 0 : v->storage[i].cardinality;
+  return mvr::number_of_role(mvr_sem_desc_get_gts(d), role, 0);
 }
 
 uint32_t mvr_sem_desc_get_lt_card(const MvrSemDesc *d, MvrEntityPtr role) {
-  const MvrCardinalityRoleVector *v = mvr_sem_desc_get_lts(d);
-  uint32_t i = v ? mvr::index_of_role(v, role) : MVR_NOT_FOUND;
-  return i == MVR_NOT_FOUND ? MVR_UNBOUNDED : v->storage[i].cardinality;
+  return mvr::number_of_role(mvr_sem_desc_get_lts(d), role, MVR_UNBOUNDED);
 }
 
 MvrSemDesc *mvr_sem_desc_get_uv_filler(const MvrSemDesc *d, MvrEntityPtr role) {
-  const MvrUniversalRoleVector *v = mvr_sem_desc_get_uvs(d);
-  uint32_t i = v ? mvr::index_of_role(v, role) : MVR_NOT_FOUND;
-  return i == MVR_NOT_FOUND ? nullptr : v->storage[i].filler;
+  return mvr::filler_of_role(mvr_sem_desc_get_uvs(d), role);
 }
 
 bool mvr_sem_desc_has_atom(const MvrSemDesc *d, MvrEntityPtr h) {

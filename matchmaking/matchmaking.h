@@ -6,24 +6,6 @@
 #include "description/sem_desc.h"
 #include "marvolt.h"
 
-namespace mvr {
-
-// Lookups by role on a component fetched once, for loops that would otherwise
-// locate the component again for every record: the number of the first
-// record of `role` (`absent` when there is none or no component), and the
-// filler of the first universal record of `role` (null when none).
-inline uint32_t number_of_role(const MvrCardinalityRoleVector *v, MvrEntityPtr role, uint32_t absent) {
-  uint32_t i = v ? index_of_role(v, role) : MVR_NOT_FOUND;
-  return i == MVR_NOT_FOUND ? absent : v->storage[i].cardinality;
-}
-
-inline MvrSemDesc *filler_of_role(const MvrUniversalRoleVector *v, MvrEntityPtr role) {
-  uint32_t i = v ? index_of_role(v, role) : MVR_NOT_FOUND;
-  return i == MVR_NOT_FOUND ? nullptr : v->storage[i].filler;
-}
-
-}  // namespace mvr
-
 // True when no atom of x is among y's negated atoms.
 bool mvr_sem_desc_negation_compatible(const MvrSemDesc *x, const MvrSemDesc *y);
 // True when no at-least restriction (>= n R) of x asks for more than y's
