@@ -765,6 +765,28 @@ MVR_API bool mvr_reasoner_sem_desc_subsumes(const MvrReasoner *reasoner, const M
 /* The normal form of the conjunction of the two descriptions. */
 MVR_API MvrSemDesc *mvr_reasoner_sem_desc_intersect(const MvrReasoner *reasoner, const MvrSemDesc *a,
                                                     const MvrSemDesc *b);
+/* ==== Covering a request by individuals ==== */
+
+/* The result of covering: `selected` maps each chosen individual's handle to
+ * its normalized description, which stays the knowledge base's (release only
+ * the map, with uhash_free_MvrEntityTable); `uncovered` is the new part of
+ * the request no chosen individual provides, owned by the caller. Either is
+ * NULL only when memory is exhausted. */
+typedef struct MvrCoverResult {
+  MvrEntityTable *selected;
+  MvrSemDesc *uncovered;
+} MvrCoverResult;
+
+/* Covers request greedily by the knowledge base's individuals whose type has
+ * bit 0 set. Each pass chooses, among those not chosen yet that are
+ * compatible with the request and with every chosen one (the chosen one
+ * first) and that provide some constituent of the uncovered rest, the one
+ * whose abduction hypothesis against the rest has the smallest maximum
+ * penalty, if that is below the rest's own; the first in bucket order wins a
+ * tie. The hypothesis becomes the new rest. Stops when no individual lowers
+ * it. The request is only read; the individuals' stored descriptions are
+ * normalized in place on first use. */
+MVR_API MvrCoverResult mvr_sem_desc_cover(const MvrSemDesc *request, MvrKb *kb);
 
 #ifdef __cplusplus
 }
