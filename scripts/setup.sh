@@ -6,6 +6,8 @@
 set -euo pipefail
 
 packages=(g++ cmake make binutils libgtest-dev libgmock-dev libbenchmark-dev)
+# The command-line tool: options and JSON output
+packages+=(libpicocli-java libjackson2-databind-java)
 if [[ "${1:-}" == "--bench" ]]; then
   packages+=(libabsl-dev)
 fi
