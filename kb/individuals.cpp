@@ -19,7 +19,8 @@ void mvr_kb_load_individual(MvrKb *kb, MvrEntityPtr individual, MvrSemDesc *desc
   // A loaded handle keeps its entry record, which needs no allocation; only the
   // old description goes.
   if (MvrIndividualEntry *old = mvr_kb_find_individual(kb, individual)) {
-    mvr_sem_desc_free(old->description);
+    // Loading the entry's own description again only retypes it.
+    if (old->description != description) mvr_sem_desc_free(old->description);
     *old = {description, type};
     return;
   }

@@ -40,6 +40,14 @@ TEST(KbIndividuals, LoadingTwiceKeepsOnlyTheSecondDescription) {
   EXPECT_EQ(k.kb->concepts->count, 0u);
 }
 
+TEST(KbIndividuals, LoadingTheEntrysOwnDescriptionAgainOnlyRetypesIt) {
+  Kb k;
+  mvr_kb_load_individual(k.kb, 100, parse_description("10 !11"), 1);
+  mvr_kb_load_individual(k.kb, 100, mvr_kb_find_individual(k.kb, 100)->description, 2);
+  EXPECT_EQ(k.description_of(100), "10 !11");
+  EXPECT_EQ(k.type_of(100), 2);
+}
+
 TEST(KbIndividuals, LoadWithoutMemoryFreesTheNewDescription) {
   Kb k;
   MvrSemDesc *d = parse_description("10 all 5 (11)");
