@@ -606,11 +606,13 @@ typedef struct MvrSubsumers {
  * `context` first. Used only during the call that receives the provider.
  *   get_concepts: the concepts to load (NULL counts as empty); the caller frees
  *     the vector.
- *   get_concept_description: a new description the caller adopts, never NULL;
+ *   get_concept_description: a new description the caller adopts (NULL counts
+ *     as an empty one);
  *     fills the zero-filled record with the mvr_subsumers_ functions. Asked at
  *     most once per concept (top and bottom included) while a base is built.
  *   get_individuals: the individuals, or NULL; the caller frees the vector.
- *   get_individual_description: a new description the caller adopts.
+ *   get_individual_description: a new description the caller adopts; NULL
+ *     counts as an empty description.
  *   free_context: may be NULL; releases context. */
 typedef struct MvrAxiomProvider {
   void *context;

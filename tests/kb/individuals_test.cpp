@@ -87,6 +87,22 @@ TEST(KbIndividuals, LoadFromProviderInListOrder) {
   mvr_axiom_provider_free(p);
 }
 
+// A provider that answers NULL for an individual's description: the
+// individual is loaded with an empty description, which normalizes to the
+// empty normal form (it used to be stored NULL and dereferenced).
+TEST(KbIndividuals, NullDescriptionFromTheProviderCountsAsEmpty) {
+  mvr::test::TestProvider data{"individual 100 null", "individual 101 : 10"};
+  MvrAxiomProvider *p = data.provider();
+  Kb k;
+  mvr_kb_load_individuals(k.kb, p, 1);
+  EXPECT_EQ(k.description_of(100), "");
+  const MvrSemDesc *d = mvr_kb_normalized_individual(k.kb, 100);
+  ASSERT_NE(d, nullptr);
+  EXPECT_TRUE(mvr_sem_desc_is_empty(d));
+  EXPECT_EQ(k.description_of(101), "10");
+  mvr_axiom_provider_free(p);
+}
+
 TEST(KbIndividuals, NullListLoadsNothing) {
   mvr::test::TestProvider data{"concept 10"};
   MvrAxiomProvider *p = data.provider();
