@@ -5,7 +5,7 @@
 #   scripts/setup.sh --bench  also the benchmark peers (Abseil)
 set -euo pipefail
 
-packages=(g++ cmake make binutils libgtest-dev libgmock-dev libbenchmark-dev)
+packages=(g++ cmake make binutils pkg-config libgtest-dev libgmock-dev libbenchmark-dev)
 if [[ "${1:-}" == "--bench" ]]; then
   packages+=(libabsl-dev)
 fi
