@@ -20,6 +20,7 @@ run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 
 set(expected
   ${INCLUDEDIR}/marvolt.h
+  ${INCLUDEDIR}/marvolt.hpp
   ${LIBDIR}/libmarvoltjni.so
   ${LIBDIR}/libmarvoltjni.so.${SOVERSION}
   ${LIBDIR}/cmake/marvolt/marvoltConfig.cmake
