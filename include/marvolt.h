@@ -708,6 +708,86 @@ MVR_API bool mvr_kb_sem_desc_normalize(MvrKb *kb, MvrSemDesc *description);
  * restrictions that its names do not already entail are kept. */
 MVR_API void mvr_kb_sem_desc_fold(MvrKb *kb, MvrSemDesc *description);
 
+/* ==== Reasoner and standard services ====
+ *
+ * A reasoner is built from an axiom provider: construction loads the
+ * terminology and the provider's individuals (type 1) into a new knowledge
+ * base and prepares classification without running it. The reasoner keeps no
+ * reference to the provider, which may be freed as soon as mvr_reasoner_alloc
+ * returns. It owns its knowledge base, taxonomy and subsumption memo.
+ *
+ * The concept and individual services work on the knowledge base's normal
+ * forms (computed in place on first use, so even these services write to the
+ * knowledge base). A concept handle the knowledge base does not hold behaves
+ * as a fresh primitive concept whose normal form is its own single atom; an
+ * individual handle that is not loaded behaves as an individual with an empty
+ * description. Nothing is stored for such handles. The top concept subsumes
+ * every concept and description, and every individual is an instance of it.
+ * The description services read caller-owned descriptions in normal form and
+ * neither change nor keep them. None of these services classifies. Each
+ * intersection returns a new description owned by the caller (free it with
+ * mvr_sem_desc_free), in the bottom form when the conjunction is
+ * unsatisfiable, or NULL when memory runs out. */
+typedef struct MvrReasoner MvrReasoner;
+
+/* A new reasoner for the provider's terminology and individuals. NULL when
+ * provider is NULL or when memory runs out for the reasoner's own parts (then
+ * nothing is leaked); allocations lost inside loading are not reported and
+ * leave less in the knowledge base. */
+MVR_API MvrReasoner *mvr_reasoner_alloc(const MvrAxiomProvider *provider);
+/* Frees the reasoner with its knowledge base, taxonomy and memo. NULL is
+ * ignored. */
+MVR_API void mvr_reasoner_free(MvrReasoner *reasoner);
+/* The reasoner's knowledge base, borrowed: it lives as long as the reasoner. */
+MVR_API MvrKb *mvr_reasoner_get_kb(const MvrReasoner *reasoner);
+
+/* Whether the concept's normal form is satisfiable. */
+MVR_API bool mvr_reasoner_concept_is_satisfiable(MvrReasoner *reasoner, MvrEntityPtr concept_ptr);
+/* Whether concept a subsumes concept b (structural subsumption of their normal
+ * forms; true for a == a). */
+MVR_API bool mvr_reasoner_concept_subsumes(MvrReasoner *reasoner, MvrEntityPtr a, MvrEntityPtr b);
+/* The normal form of the conjunction of the two concepts. */
+MVR_API MvrSemDesc *mvr_reasoner_concept_intersect(MvrReasoner *reasoner, MvrEntityPtr a, MvrEntityPtr b);
+/* Whether the individual's normal form is satisfiable. */
+MVR_API bool mvr_reasoner_individual_is_consistent(MvrReasoner *reasoner, MvrEntityPtr individual);
+/* Whether the concept subsumes the individual's description. */
+MVR_API bool mvr_reasoner_individual_is_instance(MvrReasoner *reasoner, MvrEntityPtr individual,
+                                                 MvrEntityPtr concept_ptr);
+/* Whether individual a's description subsumes individual b's. */
+MVR_API bool mvr_reasoner_individual_subsumes(MvrReasoner *reasoner, MvrEntityPtr a, MvrEntityPtr b);
+/* The normal form of the conjunction of the two individuals' descriptions. */
+MVR_API MvrSemDesc *mvr_reasoner_individual_intersect(MvrReasoner *reasoner, MvrEntityPtr a, MvrEntityPtr b);
+/* Whether the description is not in the bottom form. */
+MVR_API bool mvr_reasoner_sem_desc_is_satisfiable(const MvrReasoner *reasoner, const MvrSemDesc *d);
+/* Whether description a subsumes description b. */
+MVR_API bool mvr_reasoner_sem_desc_subsumes(const MvrReasoner *reasoner, const MvrSemDesc *a,
+                                            const MvrSemDesc *b);
+/* The normal form of the conjunction of the two descriptions. */
+MVR_API MvrSemDesc *mvr_reasoner_sem_desc_intersect(const MvrReasoner *reasoner, const MvrSemDesc *a,
+                                                    const MvrSemDesc *b);
+/* ==== Covering a request by individuals ==== */
+
+/* The result of covering: `selected` maps each chosen individual's handle to
+ * its normalized description, which stays the knowledge base's (release only
+ * the map, with uhash_free_MvrEntityTable); `uncovered` is the new part of
+ * the request no chosen individual provides, owned by the caller. Either is
+ * NULL only when memory is exhausted. */
+typedef struct MvrCoverResult {
+  MvrEntityTable *selected;
+  MvrSemDesc *uncovered;
+} MvrCoverResult;
+
+/* Covers request greedily by the knowledge base's individuals whose type has
+ * bit 0 set. Each pass chooses, among those not chosen yet that are
+ * compatible with the request and with every chosen one (the chosen one
+ * first) and that provide some constituent of the uncovered rest, the one
+ * whose abduction hypothesis against the rest has the smallest maximum
+ * penalty, if that is below the rest's own; the first in bucket order wins a
+ * tie. The hypothesis becomes the new rest. Stops when no individual lowers
+ * it. The request is only read; the individuals' stored descriptions are
+ * normalized in place on first use. */
+MVR_API MvrCoverResult mvr_sem_desc_cover(const MvrSemDesc *request, MvrKb *kb);
+
 #ifdef __cplusplus
 }
 #endif

@@ -86,10 +86,7 @@ void mvr_kb_load_post_process_top(MvrKb *kb) {
   MvrConceptEntry *entry = ensure_entry(kb, top, nullptr);
   if (!entry) return;
   const MvrSemDesc *normal = mvr_kb_normalized_concept(kb, top);
-  // The top handle that the normal form adds to its own description says
-  // nothing; only what the terminology tells about top counts.
-  uint32_t own = mvr_sem_desc_has_atom(normal, top) ? 1 : 0;
-  if (mvr_sem_desc_count(normal) <= own) return;
+  if (mvr_sem_desc_count(normal) == 0) return;
   kb->flags |= mvr::kKbTopDescription;
   if (mvr_subsumers_is_synonym(&entry->subsumers)) return;
   entry->subsumers.flags |= kEquivalentToTop;

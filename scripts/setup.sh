@@ -5,7 +5,11 @@
 #   scripts/setup.sh --bench  also the benchmark peers (Abseil)
 set -euo pipefail
 
-packages=(g++ cmake make binutils pkg-config libgtest-dev libgmock-dev libbenchmark-dev)
+packages=(g++ cmake make binutils libgtest-dev libgmock-dev libbenchmark-dev)
+# The command-line tool: options and JSON output
+packages+=(libpicocli-java libjackson2-databind-java)
+# The consumer test finds the installed library with pkg-config
+packages+=(pkg-config)
 if [[ "${1:-}" == "--bench" ]]; then
   packages+=(libabsl-dev)
 fi

@@ -121,7 +121,8 @@ TEST(LoadTerminology, TopWithADescriptionMarksItsNormalForm) {
   EXPECT_EQ(k.flags(13) & equivalent_to_top, 0);
   // Brought to normal form by loading; 10 was unfolded in place with it.
   EXPECT_EQ(k.entry(1)->description->header & kBothMarks, kBothMarks);
-  EXPECT_EQ(describe(k.entry(1)->description), "10 1 12 all 5 (11)");
+  // Top's normal form has no atom of its own: top subsumes every concept.
+  EXPECT_EQ(describe(k.entry(1)->description), "10 12 all 5 (11)");
 }
 
 TEST(LoadTerminology, TopSynonymEntrySetsOnlyTheTopFlag) {
@@ -135,13 +136,14 @@ TEST(LoadTerminology, TopSynonymEntrySetsOnlyTheTopFlag) {
 }
 
 TEST(LoadTerminology, TopWithoutADescriptionLeavesTheTopFlagClear) {
-  // The top handle that the normal form adds to its own description does not
-  // count as a description of top.
+  // Top's normal form gets no atom of its own, so an empty told description
+  // stays empty.
   TestProvider source({"concept 10 : 11", "concept 11"});
   LoadedKb k(source);
   EXPECT_FALSE(k.kb->flags & kKbTopDescription);
   EXPECT_EQ(k.flags(1), 0);
-  EXPECT_EQ(describe(k.entry(1)->description), "1");
+  EXPECT_EQ(describe(k.entry(1)->description), "");
+  EXPECT_EQ(describe(mvr_kb_normalized_concept(k.kb, 1)), "");
 }
 
 TEST(LoadTerminology, ConceptEquivalentToBottomIsRecordedOnBothSides) {
