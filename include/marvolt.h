@@ -765,7 +765,52 @@ MVR_API bool mvr_reasoner_sem_desc_subsumes(const MvrReasoner *reasoner, const M
 /* The normal form of the conjunction of the two descriptions. */
 MVR_API MvrSemDesc *mvr_reasoner_sem_desc_intersect(const MvrReasoner *reasoner, const MvrSemDesc *a,
                                                     const MvrSemDesc *b);
-/* ==== Covering a request by individuals ==== */
+
+/* ==== Matchmaking against the terminology ====
+ *
+ * Supply first, demand second, as above; descriptions are expected in normal
+ * form and are only read. Contraction, bonus and difference consult the
+ * reasoner's terminology (and so may normalize its stored concepts in
+ * place); covering reads the knowledge base's individuals. */
+
+/* The result of contraction: `keep` (K) is a new copy of the demand without
+ * what it gives up, `give_up` (G) a new description of what it gives up, both
+ * owned by the caller; `penalty` grows with what is given up (0 when G is
+ * empty). Both descriptions are NULL only when memory is exhausted. */
+typedef struct MvrContractionResult {
+  MvrSemDesc *keep;
+  MvrSemDesc *give_up;
+  double penalty;
+} MvrContractionResult;
+
+/* Splits demand into K, compatible with supply, and G, what it must give up:
+ *   - each demanded atom the supply negates, with every kept atom the
+ *     terminology places below it (penalty 1 per atom the supply negates; an
+ *     atom is held in G once);
+ *   - each demanded negated atom the supply asserts (penalty 1);
+ *   - each demanded at-least number above the supply's at-most on the role,
+ *     and each demanded at-most number below the supply's at-least, with
+ *     every kept atom whose own normal form implies that number (penalty
+ *     (n - m) / n, n the at-least side); a given-up (<= 0 R) takes the
+ *     universal restriction on R whose filler is unsatisfiable with it;
+ *   - where an R-successor must exist, what the universal filler on R gives
+ *     up against the supply's filler, recursively (the filler's penalty).
+ * Atoms that are not concepts of the knowledge base are placed below none
+ * and imply nothing. The penalty is added up in this order and is
+ * reproducible bit for bit. A compatible pair gives K equal to the demand,
+ * an empty G and penalty 0. */
+MVR_API MvrContractionResult mvr_sem_desc_contract(const MvrSemDesc *supply, const MvrSemDesc *demand,
+                                                   MvrReasoner *reasoner);
+/* What supply offers beyond demand: the abduction of supply against the
+ * demand (against what contraction keeps of it when the two clash), the
+ * demand in the supply's place. A new hypothesis owned by the caller, NULL
+ * only when memory is exhausted, and its penalty. */
+MVR_API MvrAbductionResult mvr_sem_desc_bonus(const MvrSemDesc *supply, const MvrSemDesc *demand,
+                                              MvrReasoner *reasoner);
+/* The bonus description alone (new, owned by the caller). */
+MVR_API MvrSemDesc *mvr_sem_desc_difference(const MvrSemDesc *supply, const MvrSemDesc *demand,
+                                            MvrReasoner *reasoner);
+
 
 /* The result of covering: `selected` maps each chosen individual's handle to
  * its normalized description, which stays the knowledge base's (release only
@@ -787,6 +832,41 @@ typedef struct MvrCoverResult {
  * it. The request is only read; the individuals' stored descriptions are
  * normalized in place on first use. */
 MVR_API MvrCoverResult mvr_sem_desc_cover(const MvrSemDesc *request, MvrKb *kb);
+
+/* ==== Matchmaking services of the reasoner ====
+ *
+ * Every matchmaking inference on individuals of the reasoner's knowledge
+ * base, named by their handles, and on the caller's descriptions. Each is the
+ * description-level function above with the same result and ownership: the
+ * individual forms take the individuals' normal forms (first handle as the
+ * supply, second as the demand); an individual handle that is not loaded
+ * stands for an empty description. Compatibility uses the knowledge base's
+ * bottom handle; contraction, bonus and difference the reasoner; covering
+ * the knowledge base's individuals. Abduction and maximum penalty ignore the
+ * reasoner in their description forms. None of them classifies. When memory
+ * for a stand-in runs out, a result holds NULL descriptions (0 penalty,
+ * false). */
+MVR_API bool mvr_reasoner_individual_is_compatible(MvrReasoner *reasoner, MvrEntityPtr a, MvrEntityPtr b);
+MVR_API MvrAbductionResult mvr_reasoner_individual_abduce(MvrReasoner *reasoner, MvrEntityPtr a, MvrEntityPtr b);
+MVR_API double mvr_reasoner_individual_max_penalty(MvrReasoner *reasoner, MvrEntityPtr a);
+MVR_API MvrContractionResult mvr_reasoner_individual_contract(MvrReasoner *reasoner, MvrEntityPtr a,
+                                                              MvrEntityPtr b);
+MVR_API MvrAbductionResult mvr_reasoner_individual_bonus(MvrReasoner *reasoner, MvrEntityPtr a, MvrEntityPtr b);
+MVR_API MvrSemDesc *mvr_reasoner_individual_difference(MvrReasoner *reasoner, MvrEntityPtr a, MvrEntityPtr b);
+/* Covers individual a's description; a itself may take part as a candidate. */
+MVR_API MvrCoverResult mvr_reasoner_individual_covering(MvrReasoner *reasoner, MvrEntityPtr a);
+MVR_API bool mvr_reasoner_sem_desc_is_compatible(const MvrReasoner *reasoner, const MvrSemDesc *a,
+                                                 const MvrSemDesc *b);
+MVR_API MvrAbductionResult mvr_reasoner_sem_desc_abduce(const MvrReasoner *reasoner, const MvrSemDesc *a,
+                                                        const MvrSemDesc *b);
+MVR_API double mvr_reasoner_sem_desc_max_penalty(const MvrReasoner *reasoner, const MvrSemDesc *a);
+MVR_API MvrContractionResult mvr_reasoner_sem_desc_contract(MvrReasoner *reasoner, const MvrSemDesc *a,
+                                                            const MvrSemDesc *b);
+MVR_API MvrAbductionResult mvr_reasoner_sem_desc_bonus(MvrReasoner *reasoner, const MvrSemDesc *a,
+                                                       const MvrSemDesc *b);
+MVR_API MvrSemDesc *mvr_reasoner_sem_desc_difference(MvrReasoner *reasoner, const MvrSemDesc *a,
+                                                     const MvrSemDesc *b);
+MVR_API MvrCoverResult mvr_reasoner_sem_desc_covering(MvrReasoner *reasoner, const MvrSemDesc *a);
 
 #ifdef __cplusplus
 }

@@ -38,3 +38,11 @@ bool mvr_sem_desc_contributes_to(const MvrSemDesc *candidate, const MvrSemDesc *
 // mvr_sem_desc_abduce(supply, demand) would build, computed without building
 // it; equal to it bit for bit.
 double mvr_sem_desc_abduced_max_penalty(const MvrSemDesc *supply, const MvrSemDesc *demand);
+
+// Makes `filler`, which desc adopts, the filler of desc's first universal
+// restriction on `role` (the old filler is freed), or appends (role, filler)
+// when desc has none; both marks are cleared and the result is true. An
+// empty filler is freed and the restriction on role removed instead (the
+// result of mvr_sem_desc_remove_uv). When memory runs out the filler is freed
+// and the result is false.
+bool mvr_sem_desc_replace_uv_filler(MvrSemDesc *desc, MvrEntityPtr role, MvrSemDesc *filler);
