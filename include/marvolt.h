@@ -861,7 +861,6 @@ MVR_API bool mvr_reasoner_sem_desc_subsumes(const MvrReasoner *reasoner, const M
 /* The normal form of the conjunction of the two descriptions. */
 MVR_API MvrSemDesc *mvr_reasoner_sem_desc_intersect(const MvrReasoner *reasoner, const MvrSemDesc *a,
                                                     const MvrSemDesc *b);
-/* ==== Covering a request by individuals ==== */
 
 /* ==== Matchmaking against the terminology ====
  *
