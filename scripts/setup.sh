@@ -5,7 +5,7 @@
 #   scripts/setup.sh --bench  also the benchmark peers (Abseil)
 set -euo pipefail
 
-packages=(g++ cmake make binutils libgtest-dev libgmock-dev libbenchmark-dev)
+packages=(g++ cmake make binutils libgtest-dev libgmock-dev libbenchmark-dev openjdk-17-jdk-headless junit5)
 # The command-line tool: options and JSON output
 packages+=(libpicocli-java libjackson2-databind-java)
 if [[ "${1:-}" == "--bench" ]]; then
