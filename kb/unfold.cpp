@@ -102,6 +102,28 @@ MvrEntityTable *resync_atom_set(MvrEntityTable *set, const MvrSemDesc *d) {
   return nullptr;
 }
 
+// Unfolding removes defined names inside fillers too, so a filler whose
+// names were all defined as top comes out empty. A universal restriction with
+// an empty filler says nothing and normal forms hold none: drop them, at every
+// depth, innermost first (a filler left with only such restrictions goes
+// too). Removals clear the marks; the unfolded mark is put back, since the
+// expansion is still complete.
+void drop_empty_fillers(MvrSemDesc *d) {
+  const MvrUniversalRoleVector *uvs = mvr_sem_desc_get_uvs(d);
+  if (!uvs) return;
+  const bool unfolded = mvr_sem_desc_is_unfolded(d);
+  bool dropped = false;
+  for (uint32_t i = uvs->count; i-- > 0;) {
+    MvrSemDesc *filler = mvr_sem_desc_get_uvs(d)->storage[i].filler;
+    if (filler) drop_empty_fillers(filler);
+    if (mvr_sem_desc_count(filler) == 0) {
+      mvr_sem_desc_remove_uv_at(d, i);
+      dropped = true;
+    }
+  }
+  if (dropped) mvr_sem_desc_set_unfolded(d, unfolded);
+}
+
 }  // namespace
 
 bool mvr_kb_filler_mentions(MvrUniversalRole restriction, const MvrSemDesc *description) {
@@ -180,5 +202,6 @@ bool mvr_kb_unfold_and_normalize(MvrKb *kb, MvrSemDesc *description) {
     mvr_kb_unfold(kb, description, visited);
     uhash_free_MvrEntityTable(visited);
   }
+  if (!mvr_sem_desc_is_normalized(description)) drop_empty_fillers(description);
   return mvr_sem_desc_normalize(description, kb->vocabulary.bottom);
 }

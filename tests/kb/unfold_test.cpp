@@ -61,6 +61,14 @@ TEST(NormalizedConcept, ExpandsNamesTransitivelyAndDropsDefinedOnes) {
        {"concept 10 defined : all 5 (10)"},
        10,
        "all 5 (10)"},
+      {"a filler naming only a concept defined as top goes with its restriction",
+       {"concept 10 : 12 all 5 (11)", "concept 11 defined", "concept 12"},
+       10,
+       "12 10"},
+      {"a nested filler emptied that way empties the filler around it",
+       {"concept 10 : all 5 (all 6 (11)) all 7 (11 12)", "concept 11 defined", "concept 12"},
+       10,
+       "10 all 7 (12)"},
       {"a clash gives the bottom form",
        {"concept 10 : 11 12", "concept 11 : !20", "concept 12 : 20"},
        10,
@@ -71,6 +79,20 @@ TEST(NormalizedConcept, ExpandsNamesTransitivelyAndDropsDefinedOnes) {
     LoadedKb k(source);
     EXPECT_EQ(normal_concept(k, c.concept_ptr), c.expected) << c.what;
   }
+}
+
+// A definition that amounts to top once its names are unfolded subsumes the
+// empty description (a leftover restriction with an empty filler did not).
+TEST(NormalizedConcept, DefinitionEquivalentToTopSubsumesTheEmptyDescription) {
+  TestProvider source({"concept 10 defined : all 5 (11)", "concept 11 defined"});
+  LoadedKb k(source);
+  const MvrSemDesc *d = mvr_kb_normalized_concept(k.kb, 10);
+  EXPECT_EQ(describe(d), "");
+  SemDescPtr empty(mvr_sem_desc_alloc());
+  EXPECT_TRUE(mvr_sem_desc_subsumes(d, empty.get(), 2));
+  SemDescPtr caller(parse_description("all 5 (11) all 6 (all 5 (11))"));
+  EXPECT_TRUE(mvr_kb_sem_desc_normalize(k.kb, caller.get()));
+  EXPECT_EQ(describe(caller.get()), "");
 }
 
 TEST(NormalizedConcept, UnknownHandleGivesNull) {
