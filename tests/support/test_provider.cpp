@@ -30,7 +30,16 @@ bool parse_handle(const std::string &word, MvrEntityPtr *out) {
 
 TestProvider::TestProvider(std::initializer_list<std::string_view> lines) {
   for (std::string_view line : lines) parse_line(line);
-  // Without explicit lists, every described concept and individual is listed.
+  finish_lists();
+}
+
+TestProvider::TestProvider(const std::vector<std::string> &lines) {
+  for (const std::string &line : lines) parse_line(line);
+  finish_lists();
+}
+
+// Without explicit lists, every described concept and individual is listed.
+void TestProvider::finish_lists() {
   if (!explicit_concept_list_) concept_list_ = described_concepts_;
   if (!explicit_individual_list_) individual_list_ = described_individuals_;
 }

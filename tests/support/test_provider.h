@@ -34,6 +34,8 @@ namespace mvr::test {
 class TestProvider {
  public:
   TestProvider(std::initializer_list<std::string_view> lines);
+  // The same from lines built at run time.
+  explicit TestProvider(const std::vector<std::string> &lines);
 
   // A new provider reading this object, which must outlive it; release it with
   // mvr_axiom_provider_free.
@@ -64,6 +66,7 @@ class TestProvider {
   static void free_context(void *context);
 
   void parse_line(std::string_view line);
+  void finish_lists();
 
   MvrVocabulary vocabulary_ = {1, 2};
   std::map<MvrEntityPtr, Concept> concepts_;
