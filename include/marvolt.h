@@ -528,7 +528,8 @@ MVR_API bool mvr_sem_desc_normalize(MvrSemDesc *d, MvrEntityPtr bottom);
 /* Not in bottom form; meaningful on a normalized description. */
 MVR_API bool mvr_sem_desc_is_satisfiable(const MvrSemDesc *d, MvrEntityPtr bottom);
 /* Structural subsumption, exact on normal forms: whether `subsumer` is at
- * least as general as `subsumee`. Reads only, allocates nothing. */
+ * least as general as `subsumee`. A subsumee with <= 0 R (no R-successors)
+ * meets every forall R.F. Reads only, allocates nothing. */
 MVR_API bool mvr_sem_desc_subsumes(const MvrSemDesc *subsumer, const MvrSemDesc *subsumee, MvrEntityPtr bottom);
 /* Same role and b's number at least (at most) a's. */
 MVR_API bool mvr_gt_role_subsumes(MvrCardinalityRole a, MvrCardinalityRole b);
@@ -539,8 +540,8 @@ MVR_API bool mvr_uv_role_subsumes(MvrUniversalRole a, MvrUniversalRole b, MvrEnt
  * is at least (at most) r's. */
 MVR_API bool mvr_gt_role_subsumes_sem_desc(MvrCardinalityRole r, const MvrSemDesc *d);
 MVR_API bool mvr_lt_role_subsumes_sem_desc(MvrCardinalityRole r, const MvrSemDesc *d);
-/* u's filler subsumes d's filler on u's role; without one, u's filler must be
- * empty. */
+/* d has <= 0 on u's role, or u's filler subsumes d's filler on that role;
+ * without either, u's filler must be empty. */
 MVR_API bool mvr_uv_role_subsumes_sem_desc(MvrUniversalRole u, const MvrSemDesc *d, MvrEntityPtr bottom);
 
 /* ==== Matchmaking on descriptions ====
@@ -566,7 +567,8 @@ typedef struct MvrAbductionResult {
 
 /* The part H of demand that supply does not provide, such that supply and H
  * together are subsumed by demand, with a penalty that grows with what is
- * missing (0 for an empty H). Compatible inputs are assumed: clashes are not
+ * missing (0 for an empty H). A supply with <= 0 R already meets every
+ * forall R.F of the demand. Compatible inputs are assumed: clashes are not
  * looked for. The penalty is added up in a fixed order and is reproducible
  * bit for bit. H has both marks clear and shares no filler with the inputs;
  * it is NULL only when memory is exhausted. */
