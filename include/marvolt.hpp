@@ -28,7 +28,8 @@
  * C++ code already expects from an allocation that fails (std::vector and
  * new throw it too). std::expected is C++23 and absent from g++ 12 in C++20
  * mode, and an exception lets constructors and operators report the failure,
- * which a returned value cannot. Nothing else throws.
+ * which a returned value cannot. Nothing else throws. Code using this
+ * header is built with exceptions enabled; the library itself is not.
  */
 #ifndef MARVOLT_HPP
 #define MARVOLT_HPP
@@ -380,6 +381,25 @@ struct covering {
   }
 };
 
+// What a demand gives up to become compatible with a supply: K (keep), G
+// (give_up) and the penalty of G.
+struct contraction {
+  description keep;
+  description give_up;
+  double penalty;
+
+  // Takes ownership of a C result; a NULL part (exhausted memory) frees the
+  // other and throws std::bad_alloc.
+  static contraction adopt(MvrContractionResult r) {
+    if (!r.keep || !r.give_up) {
+      mvr_sem_desc_free(r.keep);
+      mvr_sem_desc_free(r.give_up);
+      throw std::bad_alloc();
+    }
+    return {description::adopt(r.keep), description::adopt(r.give_up), r.penalty};
+  }
+};
+
 // A borrowed knowledge base. Like a pointer, a const view still changes the
 // base: its stored descriptions are normalized in place on first use.
 class kb_view {
@@ -467,10 +487,54 @@ class reasoner {
     return description::adopt(mvr_reasoner_sem_desc_intersect(r_, a.get(), b.get()));
   }
 
+  // Matchmaking on individuals (first the supply, then the demand) and on
+  // descriptions in normal form.
+  bool individual_is_compatible(entity a, entity b) noexcept { return mvr_reasoner_individual_is_compatible(r_, a, b); }
+  abduction individual_abduce(entity a, entity b) {
+    return abduction::adopt(mvr_reasoner_individual_abduce(r_, a, b));
+  }
+  double individual_max_penalty(entity a) noexcept { return mvr_reasoner_individual_max_penalty(r_, a); }
+  contraction individual_contract(entity a, entity b) {
+    return contraction::adopt(mvr_reasoner_individual_contract(r_, a, b));
+  }
+  abduction individual_bonus(entity a, entity b) { return abduction::adopt(mvr_reasoner_individual_bonus(r_, a, b)); }
+  description individual_difference(entity a, entity b) {
+    return description::adopt(mvr_reasoner_individual_difference(r_, a, b));
+  }
+  covering individual_covering(entity a) { return covering::adopt(mvr_reasoner_individual_covering(r_, a)); }
+  bool sem_desc_is_compatible(desc_view a, desc_view b) const noexcept {
+    return mvr_reasoner_sem_desc_is_compatible(r_, a.get(), b.get());
+  }
+  abduction sem_desc_abduce(desc_view a, desc_view b) const {
+    return abduction::adopt(mvr_reasoner_sem_desc_abduce(r_, a.get(), b.get()));
+  }
+  double sem_desc_max_penalty(desc_view a) const noexcept { return mvr_reasoner_sem_desc_max_penalty(r_, a.get()); }
+  contraction sem_desc_contract(desc_view a, desc_view b) {
+    return contraction::adopt(mvr_reasoner_sem_desc_contract(r_, a.get(), b.get()));
+  }
+  abduction sem_desc_bonus(desc_view a, desc_view b) {
+    return abduction::adopt(mvr_reasoner_sem_desc_bonus(r_, a.get(), b.get()));
+  }
+  description sem_desc_difference(desc_view a, desc_view b) {
+    return description::adopt(mvr_reasoner_sem_desc_difference(r_, a.get(), b.get()));
+  }
+  covering sem_desc_covering(desc_view a) { return covering::adopt(mvr_reasoner_sem_desc_covering(r_, a.get())); }
+
  private:
   explicit reasoner(MvrReasoner *r) noexcept : r_(r) {}
   MvrReasoner *r_;
 };
+
+// Contraction, bonus and difference consult the reasoner's terminology.
+inline contraction contract(desc_view supply, desc_view demand, reasoner &r) {
+  return contraction::adopt(mvr_sem_desc_contract(supply.get(), demand.get(), r.get()));
+}
+inline abduction bonus(desc_view supply, desc_view demand, reasoner &r) {
+  return abduction::adopt(mvr_sem_desc_bonus(supply.get(), demand.get(), r.get()));
+}
+inline description difference(desc_view supply, desc_view demand, reasoner &r) {
+  return description::adopt(mvr_sem_desc_difference(supply.get(), demand.get(), r.get()));
+}
 
 }  // namespace marvolt
 

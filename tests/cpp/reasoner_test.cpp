@@ -131,4 +131,35 @@ TEST(CppCovering, SelectedIndividualsAreViewsOfTheBase) {
   EXPECT_THROW(marvolt::covering::adopt(MvrCoverResult{nullptr, mvr_sem_desc_alloc()}), std::bad_alloc);
 }
 
+TEST(CppMatchmaking, ContractionGivesUpWhatTheTerminologyPlacesBelow) {
+  TestProvider source = terminology();
+  marvolt::reasoner r = reasoner_of(source);
+  description supply = parsed("!11"), demand = parsed("11 10 3");
+  marvolt::contraction c = marvolt::contract(supply, demand, r);
+  EXPECT_EQ(text(c.keep), "3");
+  EXPECT_EQ(text(c.give_up), "11 10");  // 10 goes with 11, which subsumes it
+  EXPECT_EQ(c.penalty, 1.0);
+  marvolt::contraction same = r.sem_desc_contract(supply, demand);
+  EXPECT_TRUE(same.keep == c.keep);
+  EXPECT_TRUE(same.give_up == c.give_up);
+  EXPECT_THROW(marvolt::contraction::adopt(MvrContractionResult{mvr_sem_desc_alloc(), nullptr, 0.0}), std::bad_alloc);
+}
+
+TEST(CppMatchmaking, IndividualFormsMatchTheDescriptionForms) {
+  TestProvider source = terminology();
+  marvolt::reasoner r = reasoner_of(source);
+  desc_view a = r.kb().normalized_individual(100), b = r.kb().normalized_individual(102);
+  EXPECT_EQ(r.individual_is_compatible(100, 102), r.sem_desc_is_compatible(a, b));
+  marvolt::abduction missing = r.individual_abduce(100, 102);
+  EXPECT_TRUE(missing.hypothesis == r.sem_desc_abduce(a, b).hypothesis);
+  EXPECT_EQ(missing.penalty, marvolt::abduce(a, b).penalty);
+  marvolt::abduction extra = r.individual_bonus(100, 102);
+  EXPECT_TRUE(extra.hypothesis == marvolt::bonus(a, b, r).hypothesis);
+  EXPECT_TRUE(r.individual_difference(100, 102) == marvolt::difference(a, b, r));
+  EXPECT_EQ(r.individual_max_penalty(100), marvolt::max_penalty(a));
+  marvolt::covering c = r.individual_covering(102);
+  EXPECT_TRUE(c.selected.contains(102));  // the request's own individual takes part
+  EXPECT_TRUE(c.uncovered.empty());
+}
+
 }  // namespace
