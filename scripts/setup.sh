@@ -12,6 +12,8 @@ packages+=(libpicocli-java libjackson2-databind-java)
 packages+=(openjdk-17-jdk-headless junit5)
 # The consumer test finds the installed library with pkg-config
 packages+=(pkg-config)
+# The OWL adapter: the OWL API, which brings its run-time jars
+packages+=(libowlapi-java)
 if [[ "${1:-}" == "--bench" ]]; then
   packages+=(libabsl-dev)
 fi
