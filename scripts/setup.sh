@@ -6,8 +6,8 @@
 set -euo pipefail
 
 packages=(g++ cmake make binutils libgtest-dev libgmock-dev libbenchmark-dev openjdk-17-jdk-headless junit5)
-# The command-line tool: options and JSON output
-packages+=(libpicocli-java libjackson2-databind-java)
+# The command-line tool: options, JSON output, OWL ontologies
+packages+=(libpicocli-java libjackson2-databind-java libowlapi-java)
 if [[ "${1:-}" == "--bench" ]]; then
   packages+=(libabsl-dev)
 fi
