@@ -98,10 +98,13 @@ MVR_API MvrEntityPtrVector *vector_copy_MvrEntityPtr(const MvrEntityPtrVector *v
  * exhausted memory. */
 MVR_API MvrEntityPtrVector *vector_deep_copy_MvrEntityPtr(const MvrEntityPtrVector *v,
                                                          MvrEntityPtr (*copy)(MvrEntityPtr));
-/* Copies the count elements into `array`, which must have room for them. */
+/* Copies the count elements into `array`, which must have room for them and
+ * may overlap the vector's own storage. */
 MVR_API void vector_copy_to_array_MvrEntityPtr(const MvrEntityPtrVector *v, MvrEntityPtr *array);
-/* Appends n elements of `array`. n == 0 or a NULL array: 0, nothing changes.
- * Returns 1 (vector unchanged) when memory is not available. */
+/* Appends n elements of `array`, which may lie in v's own storage (the
+ * elements are read as they were before the call). n == 0 or a NULL array: 0,
+ * nothing changes. Returns 1 (vector unchanged) when memory is not
+ * available. */
 MVR_API int32_t vector_append_array_MvrEntityPtr(MvrEntityPtrVector *v, const MvrEntityPtr *array,
                                                  uint32_t n);
 /* Appends x, doubling the capacity when full (0 becomes 2). Status. */
@@ -278,7 +281,7 @@ MVR_API MvrEntityTable *uhset_alloc_MvrEntityTable(void);
 MVR_API int32_t uhset_insert_MvrEntityTable(MvrEntityTable *s, MvrEntityPtr key, MvrEntityPtr *existing);
 /* Rebuilds for n keys (smaller or larger; see resize), then inserts the n keys in
  * order: 1 if any was new, 0 if all were present, -1 out of memory (keys
- * inserted so far stay). */
+ * inserted so far stay). `keys` may point into s's own key array. */
 MVR_API int32_t uhset_insert_all_MvrEntityTable(MvrEntityTable *s, const MvrEntityPtr *keys, uint32_t n);
 /* Removes key, writing the stored key to *stored_key (if not NULL); false when
  * absent. */
@@ -292,8 +295,8 @@ MVR_API MvrEntityPtr uhset_get_any_MvrEntityTable(const MvrEntityTable *s, MvrEn
 MVR_API uint32_t uhset_hash_MvrEntityTable(const MvrEntityTable *s);
 /* Whether every live key of b is in a (true when b is empty). */
 MVR_API bool uhset_is_superset_MvrEntityTable(const MvrEntityTable *a, const MvrEntityTable *b);
-/* Inserts every key of b into a (b unchanged): 0, or -1 out of memory with the
- * keys inserted so far kept. */
+/* Inserts every key of b into a (b unchanged; b may be a): 0, or -1 out of
+ * memory with the keys inserted so far kept. */
 MVR_API int32_t uhset_union_MvrEntityTable(MvrEntityTable *a, const MvrEntityTable *b);
 /* Removes from a every key that is not in b; no rebuild, b unchanged. */
 MVR_API void uhset_intersect_MvrEntityTable(MvrEntityTable *a, const MvrEntityTable *b);
@@ -463,7 +466,10 @@ MVR_API bool mvr_sem_desc_add_neg(MvrSemDesc *d, MvrEntityPtr h);
 MVR_API bool mvr_sem_desc_add_gt(MvrSemDesc *d, MvrEntityPtr role, uint32_t n);
 MVR_API bool mvr_sem_desc_add_lt(MvrSemDesc *d, MvrEntityPtr role, uint32_t n);
 /* Stores a copy of f (which stays the caller's), or merges f into the filler
- * already held for role. A NULL or empty f is refused. */
+ * already held for role. A NULL or empty f is refused. Here and in the bulk
+ * additions and the merge below, the source may be d itself, one of d's
+ * fillers or a description holding d: the result is that of the same call
+ * with a copy of the source. */
 MVR_API bool mvr_sem_desc_add_uv(MvrSemDesc *d, MvrEntityPtr role, const MvrSemDesc *f);
 /* Bulk additions of one kind from o (only read). False when o lacks the
  * kind. Into an empty or new component o's elements are appended as they are
@@ -600,11 +606,13 @@ typedef struct MvrSubsumers {
  * `context` first. Used only during the call that receives the provider.
  *   get_concepts: the concepts to load (NULL counts as empty); the caller frees
  *     the vector.
- *   get_concept_description: a new description the caller adopts, never NULL;
+ *   get_concept_description: a new description the caller adopts (NULL counts
+ *     as an empty one);
  *     fills the zero-filled record with the mvr_subsumers_ functions. Asked at
  *     most once per concept (top and bottom included) while a base is built.
  *   get_individuals: the individuals, or NULL; the caller frees the vector.
- *   get_individual_description: a new description the caller adopts.
+ *   get_individual_description: a new description the caller adopts; NULL
+ *     counts as an empty description.
  *   free_context: may be NULL; releases context. */
 typedef struct MvrAxiomProvider {
   void *context;
@@ -651,7 +659,9 @@ MVR_API void mvr_subsumers_add_named_equivalence(MvrSubsumers *subsumers, MvrEnt
 /* Sets the equivalent-to-expression flag. */
 MVR_API void mvr_subsumers_mark_equivalence_with_expression(MvrSubsumers *subsumers);
 /* Stores both vectors (NULL allowed), which the record adopts; a vector the
- * record held before and that is replaced by another pointer is freed. Sets the
+ * record held before and holds in neither slot afterwards is freed. One vector
+ * given for both slots is stored as told subsumers, with a copy of it as named
+ * equivalences. Sets the
  * named-equivalence flag when named_equivalences is not empty and the
  * equivalent-to-expression flag when asked; flags already set stay. */
 MVR_API void mvr_subsumers_populate(MvrSubsumers *subsumers, MvrEntityPtrVector *told_subsumers,
@@ -668,7 +678,8 @@ MVR_API void mvr_subsumers_populate(MvrSubsumers *subsumers, MvrEntityPtrVector 
 typedef struct MvrKb MvrKb;
 
 /* Stores {description, type} under individual; the base adopts description.
- * An entry already under the handle is replaced and its description freed.
+ * An entry already under the handle is replaced and its description freed
+ * (unless it is this very description, which then only gets the new type).
  * When memory runs out the new description is freed and nothing changes. */
 MVR_API void mvr_kb_load_individual(MvrKb *kb, MvrEntityPtr individual, MvrSemDesc *description, uint8_t type);
 /* Loads every individual the provider lists, in list order, with type; frees
@@ -707,6 +718,293 @@ MVR_API bool mvr_kb_sem_desc_normalize(MvrKb *kb, MvrSemDesc *description);
  * names implying each other the first stays), and only the negated atoms and
  * restrictions that its names do not already entail are kept. */
 MVR_API void mvr_kb_sem_desc_fold(MvrKb *kb, MvrSemDesc *description);
+
+/* -- reading the knowledge base back --
+ *
+ * The TBox is every handle of the concept map: top, bottom, each loaded
+ * concept, and every handle of a group of told-equivalent concepts (which
+ * share one description). The ABox is the loaded individuals. Every function
+ * walks its map in bucket order, so all lists and callbacks over an unchanged
+ * map come in the same order. Descriptions handed out are the knowledge base's
+ * own normal forms, brought about in place first: borrowed, never to be freed
+ * or edited, valid while the entry is neither unloaded, replaced nor edited.
+ * An individual matches a mask when its type AND the mask is not 0 (a mask of
+ * 0 matches none). Callbacks receive the iterator's context first and return
+ * false to stop the walk at once; they must not load individuals or edit the
+ * descriptions they receive. Iterator records are only read. */
+
+/* Callback records: `context` is passed back unchanged as the first argument. */
+typedef struct MvrEntityIterator {
+  void *context;
+  bool (*callback)(void *context, MvrEntityPtr handle);
+} MvrEntityIterator;
+
+typedef struct MvrTBoxIterator {
+  void *context;
+  bool (*callback)(void *context, MvrEntityPtr concept_ptr, const MvrSemDesc *description);
+} MvrTBoxIterator;
+
+typedef struct MvrABoxIterator {
+  void *context;
+  bool (*callback)(void *context, MvrEntityPtr individual, const MvrSemDesc *description, uint8_t type);
+} MvrABoxIterator;
+
+typedef struct MvrIndividualIterator {
+  void *context;
+  bool (*callback)(void *context, MvrEntityPtr individual, uint8_t type);
+} MvrIndividualIterator;
+
+/* The top and bottom handles. */
+MVR_API MvrVocabulary mvr_kb_get_vocabulary(const MvrKb *kb);
+/* The number of TBox handles (at least 2: top and bottom). */
+MVR_API uint32_t mvr_kb_get_tbox_size(const MvrKb *kb);
+/* The number of loaded individuals. */
+MVR_API uint32_t mvr_kb_get_abox_size(const MvrKb *kb);
+/* The number of individuals matching mask. */
+MVR_API uint32_t mvr_kb_get_individuals_count(const MvrKb *kb, uint8_t mask);
+
+/* The collecting functions append to (or set in) containers the caller owns,
+ * removing nothing; a container that is written to must not be NULL. Memory
+ * exhaustion loses the additions that could not be made. */
+
+/* Appends every TBox handle, after reserving room for that many elements in
+ * total. */
+MVR_API void mvr_kb_get_concepts(const MvrKb *kb, MvrEntityPtrVector *concepts);
+/* Appends every individual handle, after reserving room likewise. */
+MVR_API void mvr_kb_get_individuals(const MvrKb *kb, MvrEntityPtrVector *individuals);
+/* Appends each individual whose type has bit 0 (value 1) to type0 and each
+ * whose type has bit 1 (value 2) to type1 (both when it has both). */
+MVR_API void mvr_kb_get_individuals_type(const MvrKb *kb, MvrEntityPtrVector *type0, MvrEntityPtrVector *type1);
+/* Rebuilds the map (from uhmap_alloc_MvrEntityTable) for the TBox size, then
+ * sets every TBox handle's normal form as its value, overwriting values
+ * already there. */
+MVR_API void mvr_kb_get_tbox(MvrKb *kb, MvrEntityTable *tbox);
+/* The same for the individuals. */
+MVR_API void mvr_kb_get_abox(MvrKb *kb, MvrEntityTable *abox);
+/* Normalizes every individual and sets its normal form in type0 when its type
+ * has bit 0, in type1 when it has bit 1; no rebuild first. */
+MVR_API void mvr_kb_get_abox_type(MvrKb *kb, MvrEntityTable *type0, MvrEntityTable *type1);
+
+/* The visiting functions. Those that hand out descriptions normalize each one
+ * just before its callback, so a walk that stops early leaves the entries
+ * after it untouched; individuals that do not match the mask are not
+ * normalized. */
+
+/* Every TBox handle. */
+MVR_API void mvr_kb_iterate_concept_ptrs(const MvrKb *kb, const MvrEntityIterator *iterator);
+/* Every TBox handle with its normal form. */
+MVR_API void mvr_kb_iterate_tbox(MvrKb *kb, const MvrTBoxIterator *iterator);
+/* Every individual with its type. */
+MVR_API void mvr_kb_iterate_individual_ptrs(const MvrKb *kb, const MvrIndividualIterator *iterator);
+/* Every individual matching mask, with its type. */
+MVR_API void mvr_kb_iterate_individual_ptrs_type(const MvrKb *kb, uint8_t mask,
+                                                 const MvrIndividualIterator *iterator);
+/* Every individual with its normal form and type. */
+MVR_API void mvr_kb_iterate_abox(MvrKb *kb, const MvrABoxIterator *iterator);
+/* Every individual matching mask, with its normal form and type. */
+MVR_API void mvr_kb_iterate_individuals_type(MvrKb *kb, uint8_t mask, const MvrABoxIterator *iterator);
+
+/* ==== Reasoner and standard services ====
+ *
+ * A reasoner is built from an axiom provider: construction loads the
+ * terminology and the provider's individuals (type 1) into a new knowledge
+ * base and prepares classification without running it. The reasoner keeps no
+ * reference to the provider, which may be freed as soon as mvr_reasoner_alloc
+ * returns. It owns its knowledge base, taxonomy and subsumption memo.
+ *
+ * The concept and individual services work on the knowledge base's normal
+ * forms (computed in place on first use, so even these services write to the
+ * knowledge base). A concept handle the knowledge base does not hold behaves
+ * as a fresh primitive concept whose normal form is its own single atom; an
+ * individual handle that is not loaded behaves as an individual with an empty
+ * description. Nothing is stored for such handles. The top concept subsumes
+ * every concept and description, and every individual is an instance of it.
+ * The description services read caller-owned descriptions in normal form and
+ * neither change nor keep them. None of these services classifies. Each
+ * intersection returns a new description owned by the caller (free it with
+ * mvr_sem_desc_free), in the bottom form when the conjunction is
+ * unsatisfiable, or NULL when memory runs out. */
+typedef struct MvrReasoner MvrReasoner;
+
+/* A new reasoner for the provider's terminology and individuals. NULL when
+ * provider is NULL or when memory runs out for the reasoner's own parts (then
+ * nothing is leaked); allocations lost inside loading are not reported and
+ * leave less in the knowledge base. */
+MVR_API MvrReasoner *mvr_reasoner_alloc(const MvrAxiomProvider *provider);
+/* Frees the reasoner with its knowledge base, taxonomy and memo. NULL is
+ * ignored. */
+MVR_API void mvr_reasoner_free(MvrReasoner *reasoner);
+/* The reasoner's knowledge base, borrowed: it lives as long as the reasoner. */
+MVR_API MvrKb *mvr_reasoner_get_kb(const MvrReasoner *reasoner);
+
+/* Whether the concept's normal form is satisfiable. */
+MVR_API bool mvr_reasoner_concept_is_satisfiable(MvrReasoner *reasoner, MvrEntityPtr concept_ptr);
+/* Whether concept a subsumes concept b (structural subsumption of their normal
+ * forms; true for a == a). */
+MVR_API bool mvr_reasoner_concept_subsumes(MvrReasoner *reasoner, MvrEntityPtr a, MvrEntityPtr b);
+/* The normal form of the conjunction of the two concepts. */
+MVR_API MvrSemDesc *mvr_reasoner_concept_intersect(MvrReasoner *reasoner, MvrEntityPtr a, MvrEntityPtr b);
+/* Whether the individual's normal form is satisfiable. */
+MVR_API bool mvr_reasoner_individual_is_consistent(MvrReasoner *reasoner, MvrEntityPtr individual);
+/* Whether the concept subsumes the individual's description. */
+MVR_API bool mvr_reasoner_individual_is_instance(MvrReasoner *reasoner, MvrEntityPtr individual,
+                                                 MvrEntityPtr concept_ptr);
+/* Whether individual a's description subsumes individual b's. */
+MVR_API bool mvr_reasoner_individual_subsumes(MvrReasoner *reasoner, MvrEntityPtr a, MvrEntityPtr b);
+/* The normal form of the conjunction of the two individuals' descriptions. */
+MVR_API MvrSemDesc *mvr_reasoner_individual_intersect(MvrReasoner *reasoner, MvrEntityPtr a, MvrEntityPtr b);
+/* Whether the description is not in the bottom form. */
+MVR_API bool mvr_reasoner_sem_desc_is_satisfiable(const MvrReasoner *reasoner, const MvrSemDesc *d);
+/* Whether description a subsumes description b. */
+MVR_API bool mvr_reasoner_sem_desc_subsumes(const MvrReasoner *reasoner, const MvrSemDesc *a,
+                                            const MvrSemDesc *b);
+/* The normal form of the conjunction of the two descriptions. */
+MVR_API MvrSemDesc *mvr_reasoner_sem_desc_intersect(const MvrReasoner *reasoner, const MvrSemDesc *a,
+                                                    const MvrSemDesc *b);
+
+/* ==== Matchmaking against the terminology ====
+ *
+ * Supply first, demand second, as above; descriptions are expected in normal
+ * form and are only read. Contraction, bonus and difference consult the
+ * reasoner's terminology (and so may normalize its stored concepts in
+ * place); covering reads the knowledge base's individuals. */
+
+/* The result of contraction: `keep` (K) is a new copy of the demand without
+ * what it gives up, `give_up` (G) a new description of what it gives up, both
+ * owned by the caller; `penalty` grows with what is given up (0 when G is
+ * empty). Both descriptions are NULL only when memory is exhausted. */
+typedef struct MvrContractionResult {
+  MvrSemDesc *keep;
+  MvrSemDesc *give_up;
+  double penalty;
+} MvrContractionResult;
+
+/* Splits demand into K, compatible with supply, and G, what it must give up:
+ *   - each demanded atom the supply negates, with every kept atom the
+ *     terminology places below it (penalty 1 per atom the supply negates; an
+ *     atom is held in G once);
+ *   - each demanded negated atom the supply asserts (penalty 1);
+ *   - each demanded at-least number above the supply's at-most on the role,
+ *     and each demanded at-most number below the supply's at-least, with
+ *     every kept atom whose own normal form implies that number (penalty
+ *     (n - m) / n, n the at-least side); a given-up (<= 0 R) takes the
+ *     universal restriction on R whose filler is unsatisfiable with it;
+ *   - where an R-successor must exist, what the universal filler on R gives
+ *     up against the supply's filler, recursively (the filler's penalty).
+ * Atoms that are not concepts of the knowledge base are placed below none
+ * and imply nothing. The penalty is added up in this order and is
+ * reproducible bit for bit. A compatible pair gives K equal to the demand,
+ * an empty G and penalty 0. */
+MVR_API MvrContractionResult mvr_sem_desc_contract(const MvrSemDesc *supply, const MvrSemDesc *demand,
+                                                   MvrReasoner *reasoner);
+/* What supply offers beyond demand: the abduction of supply against the
+ * demand (against what contraction keeps of it when the two clash), the
+ * demand in the supply's place. A new hypothesis owned by the caller, NULL
+ * only when memory is exhausted, and its penalty. */
+MVR_API MvrAbductionResult mvr_sem_desc_bonus(const MvrSemDesc *supply, const MvrSemDesc *demand,
+                                              MvrReasoner *reasoner);
+/* The bonus description alone (new, owned by the caller). */
+MVR_API MvrSemDesc *mvr_sem_desc_difference(const MvrSemDesc *supply, const MvrSemDesc *demand,
+                                            MvrReasoner *reasoner);
+
+
+/* The result of covering: `selected` maps each chosen individual's handle to
+ * its normalized description, which stays the knowledge base's (release only
+ * the map, with uhash_free_MvrEntityTable); `uncovered` is the new part of
+ * the request no chosen individual provides, owned by the caller. Either is
+ * NULL only when memory is exhausted. */
+typedef struct MvrCoverResult {
+  MvrEntityTable *selected;
+  MvrSemDesc *uncovered;
+} MvrCoverResult;
+
+/* Covers request greedily by the knowledge base's individuals whose type has
+ * bit 0 set. Each pass chooses, among those not chosen yet that are
+ * compatible with the request and with every chosen one (the chosen one
+ * first) and that provide some constituent of the uncovered rest, the one
+ * whose abduction hypothesis against the rest has the smallest maximum
+ * penalty, if that is below the rest's own; the first in bucket order wins a
+ * tie. The hypothesis becomes the new rest. Stops when no individual lowers
+ * it. The request is only read; the individuals' stored descriptions are
+ * normalized in place on first use. */
+MVR_API MvrCoverResult mvr_sem_desc_cover(const MvrSemDesc *request, MvrKb *kb);
+
+/* ==== Classification ====
+ *
+ * Classification places every named concept of the terminology in a taxonomy
+ * of nodes, one per class of equivalent concepts, whose parents are its direct
+ * subsumers and whose children its direct subsumees, with top above and bottom
+ * below everything; unsatisfiable concepts become equivalents of bottom. It
+ * runs at most once per reasoner, on mvr_reasoner_classify or on the first
+ * taxonomy iteration; the taxonomy queries always see a complete taxonomy.
+ * The iterations report node representatives only (never the equivalents of
+ * the nodes they pass), in the bucket order of the taxonomy's sets, calling
+ * the iterator's callback with its context first until it returns false. A
+ * handle that is not a concept of the knowledge base has no node: the
+ * callback is never called for it. */
+
+/* Classifies the terminology unless that has been done already. */
+MVR_API void mvr_reasoner_classify(MvrReasoner *reasoner);
+/* Whether a full classification has completed. */
+MVR_API bool mvr_reasoner_is_classified(const MvrReasoner *reasoner);
+/* Whether no named concept is unsatisfiable. Answers from the knowledge base
+ * when it can: false when a concept is told equivalent to bottom, true when no
+ * told description can clash (no negated atoms, not both at-least and at-most
+ * restrictions), in both cases without classifying. Otherwise it classifies
+ * until the first unsatisfiable concept: a run that meets none completes the
+ * classification; one that stops early leaves the reasoner unclassified, and a
+ * later classification places every concept. The answer is kept. */
+MVR_API bool mvr_reasoner_is_coherent(MvrReasoner *reasoner);
+/* Classifies if needed, then reports the concept's direct subsumers (all =
+ * false) or all its subsumers up to top (all = true). The recursive walk goes
+ * depth first and does not suppress repeats: a node reached along two paths is
+ * reported, with everything above it, once per path. When the callback
+ * returns false the walk of the current node's parents stops and the walk one
+ * level up goes on with its next parent. */
+MVR_API void mvr_reasoner_iterate_subsumers(MvrReasoner *reasoner, MvrEntityPtr concept_ptr, bool all,
+                                            const MvrEntityIterator *iterator);
+/* The same downwards: direct subsumees, or all subsumees down to bottom. */
+MVR_API void mvr_reasoner_iterate_subsumed(MvrReasoner *reasoner, MvrEntityPtr concept_ptr, bool all,
+                                           const MvrEntityIterator *iterator);
+/* Classifies if needed, then reports the representative of the concept's node
+ * and then the node's other handles (the concept itself among them); stops at
+ * the first false. */
+MVR_API void mvr_reasoner_iterate_equivalents(MvrReasoner *reasoner, MvrEntityPtr concept_ptr,
+                                              const MvrEntityIterator *iterator);
+/* ==== Matchmaking services of the reasoner ====
+ *
+ * Every matchmaking inference on individuals of the reasoner's knowledge
+ * base, named by their handles, and on the caller's descriptions. Each is the
+ * description-level function above with the same result and ownership: the
+ * individual forms take the individuals' normal forms (first handle as the
+ * supply, second as the demand); an individual handle that is not loaded
+ * stands for an empty description. Compatibility uses the knowledge base's
+ * bottom handle; contraction, bonus and difference the reasoner; covering
+ * the knowledge base's individuals. Abduction and maximum penalty ignore the
+ * reasoner in their description forms. None of them classifies. When memory
+ * for a stand-in runs out, a result holds NULL descriptions (0 penalty,
+ * false). */
+MVR_API bool mvr_reasoner_individual_is_compatible(MvrReasoner *reasoner, MvrEntityPtr a, MvrEntityPtr b);
+MVR_API MvrAbductionResult mvr_reasoner_individual_abduce(MvrReasoner *reasoner, MvrEntityPtr a, MvrEntityPtr b);
+MVR_API double mvr_reasoner_individual_max_penalty(MvrReasoner *reasoner, MvrEntityPtr a);
+MVR_API MvrContractionResult mvr_reasoner_individual_contract(MvrReasoner *reasoner, MvrEntityPtr a,
+                                                              MvrEntityPtr b);
+MVR_API MvrAbductionResult mvr_reasoner_individual_bonus(MvrReasoner *reasoner, MvrEntityPtr a, MvrEntityPtr b);
+MVR_API MvrSemDesc *mvr_reasoner_individual_difference(MvrReasoner *reasoner, MvrEntityPtr a, MvrEntityPtr b);
+/* Covers individual a's description; a itself may take part as a candidate. */
+MVR_API MvrCoverResult mvr_reasoner_individual_covering(MvrReasoner *reasoner, MvrEntityPtr a);
+MVR_API bool mvr_reasoner_sem_desc_is_compatible(const MvrReasoner *reasoner, const MvrSemDesc *a,
+                                                 const MvrSemDesc *b);
+MVR_API MvrAbductionResult mvr_reasoner_sem_desc_abduce(const MvrReasoner *reasoner, const MvrSemDesc *a,
+                                                        const MvrSemDesc *b);
+MVR_API double mvr_reasoner_sem_desc_max_penalty(const MvrReasoner *reasoner, const MvrSemDesc *a);
+MVR_API MvrContractionResult mvr_reasoner_sem_desc_contract(MvrReasoner *reasoner, const MvrSemDesc *a,
+                                                            const MvrSemDesc *b);
+MVR_API MvrAbductionResult mvr_reasoner_sem_desc_bonus(MvrReasoner *reasoner, const MvrSemDesc *a,
+                                                       const MvrSemDesc *b);
+MVR_API MvrSemDesc *mvr_reasoner_sem_desc_difference(MvrReasoner *reasoner, const MvrSemDesc *a,
+                                                     const MvrSemDesc *b);
+MVR_API MvrCoverResult mvr_reasoner_sem_desc_covering(MvrReasoner *reasoner, const MvrSemDesc *a);
 
 #ifdef __cplusplus
 }

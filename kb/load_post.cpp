@@ -86,10 +86,7 @@ void mvr_kb_load_post_process_top(MvrKb *kb) {
   MvrConceptEntry *entry = ensure_entry(kb, top, nullptr);
   if (!entry) return;
   const MvrSemDesc *normal = mvr_kb_normalized_concept(kb, top);
-  // The top handle that the normal form adds to its own description says
-  // nothing; only what the terminology tells about top counts.
-  uint32_t own = mvr_sem_desc_has_atom(normal, top) ? 1 : 0;
-  if (mvr_sem_desc_count(normal) <= own) return;
+  if (mvr_sem_desc_count(normal) == 0) return;
   kb->flags |= mvr::kKbTopDescription;
   if (mvr_subsumers_is_synonym(&entry->subsumers)) return;
   entry->subsumers.flags |= kEquivalentToTop;
@@ -102,13 +99,13 @@ void mvr_kb_load_post_process_bottom(MvrKb *kb) {
   MvrEntityPtr bottom = kb->vocabulary.bottom;
   MvrConceptEntry *entry = ensure_entry(kb, bottom, &bottom);
   if (!entry) return;
+  // The bottom entry may be shared with its equivalents, told on either side,
+  // and that shared description must be unsatisfiable whichever handle of the
+  // group is normalized first; only the bottom handle itself would add bottom.
+  if (!mvr_sem_desc_is_unfolded(entry->description)) mvr_sem_desc_add_atom(entry->description, bottom);
   const MvrEntityPtrVector *equivalents = entry->subsumers.named_equivalences;
   if (!equivalents || equivalents->count == 0) return;
   kb->flags |= mvr::kKbBottomEquivalence;
-  // The bottom entry is about to be shared with its equivalents, and that
-  // shared description must be unsatisfiable whichever handle of the group is
-  // normalized first; only the bottom handle itself would add bottom.
-  if (!mvr_sem_desc_is_unfolded(entry->description)) mvr_sem_desc_add_atom(entry->description, bottom);
   uint32_t n = equivalents->count;
   for (uint32_t i = 0; i < n; ++i) {
     MvrEntityPtr e = entry->subsumers.named_equivalences->storage[i];

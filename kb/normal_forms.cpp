@@ -10,8 +10,11 @@ MvrSemDesc *mvr_kb_normalized_concept(MvrKb *kb, MvrEntityPtr concept_ptr) {
   if (!entry) return nullptr;
   MvrSemDesc *d = entry->description;
   // The concept's own name goes in first, so that unfolding sees it (and
-  // drops it again when the concept is defined).
-  if (!mvr_sem_desc_is_unfolded(d)) mvr_sem_desc_add_atom(d, concept_ptr);
+  // drops it again when the concept is defined). The top concept and the
+  // concepts sharing its entry get no atom of their own: their normal form is
+  // what the terminology tells about top, which every concept has.
+  if (!mvr_sem_desc_is_unfolded(d) && entry != mvr_kb_find_concept(kb, kb->vocabulary.top))
+    mvr_sem_desc_add_atom(d, concept_ptr);
   mvr_kb_unfold_and_normalize(kb, d);
   return d;
 }

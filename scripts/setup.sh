@@ -5,9 +5,13 @@
 #   scripts/setup.sh --bench  also the benchmark peers (Abseil)
 set -euo pipefail
 
-packages=(g++ cmake make binutils libgtest-dev libgmock-dev libbenchmark-dev openjdk-17-jdk-headless junit5)
+packages=(g++ cmake make binutils libgtest-dev libgmock-dev libbenchmark-dev)
 # The command-line tool: options, JSON output, OWL ontologies
 packages+=(libpicocli-java libjackson2-databind-java libowlapi-java)
+# The Java binding: JDK (JNI headers, javac) and JUnit 5
+packages+=(openjdk-17-jdk-headless junit5)
+# The consumer test finds the installed library with pkg-config
+packages+=(pkg-config)
 if [[ "${1:-}" == "--bench" ]]; then
   packages+=(libabsl-dev)
 fi

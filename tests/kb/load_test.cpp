@@ -37,7 +37,9 @@ TEST(LoadTerminology, OnlyTheVocabulary) {
   EXPECT_EQ(empty.calls(), (Calls{"vocabulary", "concepts", "concept 1", "concept 2", "individuals"}));
   EXPECT_EQ(k.order(), (Handles{1, 2}));
   EXPECT_EQ(k.kb->flags, 0);
-  EXPECT_EQ(describe(k.entry(2)->description), "");
+  // Bottom's description carries the bottom atom, so that any concept told
+  // equivalent to bottom shares an unsatisfiable description.
+  EXPECT_EQ(describe(k.entry(2)->description), "2");
 
   TestProvider top_above_bottom({"concepts", "concept 1 told 2"});
   LoadedKb t(top_above_bottom);
@@ -121,7 +123,8 @@ TEST(LoadTerminology, TopWithADescriptionMarksItsNormalForm) {
   EXPECT_EQ(k.flags(13) & equivalent_to_top, 0);
   // Brought to normal form by loading; 10 was unfolded in place with it.
   EXPECT_EQ(k.entry(1)->description->header & kBothMarks, kBothMarks);
-  EXPECT_EQ(describe(k.entry(1)->description), "10 1 12 all 5 (11)");
+  // Top's normal form has no atom of its own: top subsumes every concept.
+  EXPECT_EQ(describe(k.entry(1)->description), "10 12 all 5 (11)");
 }
 
 TEST(LoadTerminology, TopSynonymEntrySetsOnlyTheTopFlag) {
@@ -135,13 +138,14 @@ TEST(LoadTerminology, TopSynonymEntrySetsOnlyTheTopFlag) {
 }
 
 TEST(LoadTerminology, TopWithoutADescriptionLeavesTheTopFlagClear) {
-  // The top handle that the normal form adds to its own description does not
-  // count as a description of top.
+  // Top's normal form gets no atom of its own, so an empty told description
+  // stays empty.
   TestProvider source({"concept 10 : 11", "concept 11"});
   LoadedKb k(source);
   EXPECT_FALSE(k.kb->flags & kKbTopDescription);
   EXPECT_EQ(k.flags(1), 0);
-  EXPECT_EQ(describe(k.entry(1)->description), "1");
+  EXPECT_EQ(describe(k.entry(1)->description), "");
+  EXPECT_EQ(describe(mvr_kb_normalized_concept(k.kb, 1)), "");
 }
 
 TEST(LoadTerminology, ConceptEquivalentToBottomIsRecordedOnBothSides) {
