@@ -2,7 +2,6 @@ package com.velqor.marvolt.cli;
 
 import com.fasterxml.jackson.annotation.JsonInclude;
 import com.fasterxml.jackson.core.JsonGenerator;
-import com.fasterxml.jackson.core.JsonProcessingException;
 import com.fasterxml.jackson.core.util.DefaultIndenter;
 import com.fasterxml.jackson.core.util.DefaultPrettyPrinter;
 import com.fasterxml.jackson.databind.ObjectMapper;
@@ -21,7 +20,7 @@ final class Json {
     static void write(PrintWriter out, Object report) {
         try {
             out.println(MAPPER.writer(new Printer()).writeValueAsString(report));
-        } catch (JsonProcessingException e) {
+        } catch (IOException e) {
             throw new IllegalStateException("cannot write the report as JSON", e);
         }
     }

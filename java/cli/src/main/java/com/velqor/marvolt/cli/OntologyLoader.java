@@ -55,7 +55,10 @@ final class OntologyLoader {
         if (syntax != null) {
             for (Map.Entry<OWLParser, OWLParserException> tried : e.getExceptions().entrySet()) {
                 if (syntax.equals(tried.getKey().getSupportedFormat().getKey())) {
-                    return "cannot parse as " + syntax + ": " + oneLine(tried.getValue().getMessage());
+                    String message = oneLine(tried.getValue().getMessage());
+                    int expected = message.indexOf(" Was expecting");
+                    return "cannot parse as " + syntax + ": "
+                        + (expected > 0 ? message.substring(0, expected) : message);
                 }
             }
         }
