@@ -23,3 +23,26 @@ void mvr_sem_desc_append_all_negs(MvrSemDesc *target, const MvrSemDesc *source);
 void mvr_sem_desc_append_all_gts(MvrSemDesc *target, const MvrSemDesc *source);
 void mvr_sem_desc_append_all_lts(MvrSemDesc *target, const MvrSemDesc *source);
 void mvr_sem_desc_append_all_uvs(MvrSemDesc *target, const MvrSemDesc *source);
+
+// Covering's two tests. Whether `candidate` is compatible with every
+// description of the map `selected` (each taken first, in bucket order); an
+// absent or empty map gives true.
+bool mvr_sem_desc_compatible_with_selection(const MvrSemDesc *candidate, const MvrEntityTable *selected,
+                                            MvrEntityPtr bottom);
+// Whether `candidate` provides at least one constituent of `rest` in the way
+// abduction would then leave it out: an equal atom or negated atom, an
+// at-least number at least as large, an at-most number at most as large, or
+// (recursively) a universal filler on the role that contributes to rest's.
+bool mvr_sem_desc_contributes_to(const MvrSemDesc *candidate, const MvrSemDesc *rest);
+// mvr_sem_desc_abduction_max_penalty of the hypothesis that
+// mvr_sem_desc_abduce(supply, demand) would build, computed without building
+// it; equal to it bit for bit.
+double mvr_sem_desc_abduced_max_penalty(const MvrSemDesc *supply, const MvrSemDesc *demand);
+
+// Makes `filler`, which desc adopts, the filler of desc's first universal
+// restriction on `role` (the old filler is freed), or appends (role, filler)
+// when desc has none; both marks are cleared and the result is true. An
+// empty filler is freed and the restriction on role removed instead (the
+// result of mvr_sem_desc_remove_uv). When memory runs out the filler is freed
+// and the result is false.
+bool mvr_sem_desc_replace_uv_filler(MvrSemDesc *desc, MvrEntityPtr role, MvrSemDesc *filler);

@@ -76,6 +76,12 @@ void TestProvider::parse_line(std::string_view line) {
   } else if (keyword == "individual") {
     if (!(in >> word) || !parse_handle(word, &h)) ADD_FAILURE() << "bad individual line: " << line;
     individuals_[h] = description;
+    if (in >> word) {
+      if (word == "null")
+        null_individuals_[h] = true;
+      else
+        ADD_FAILURE() << "bad word \"" << word << "\" in: " << line;
+    }
     described_individuals_.push_back(h);
   } else if (keyword == "concept") {
     if (!(in >> word) || !parse_handle(word, &h)) ADD_FAILURE() << "bad concept line: " << line;
@@ -152,6 +158,7 @@ MvrEntityPtrVector *TestProvider::get_individuals(void *context) {
 MvrSemDesc *TestProvider::get_individual_description(void *context, MvrEntityPtr handle) {
   auto *self = static_cast<TestProvider *>(context);
   self->calls_.push_back("individual " + std::to_string(handle));
+  if (self->null_individuals_.count(handle)) return nullptr;
   auto it = self->individuals_.find(handle);
   return it == self->individuals_.end() ? mvr_sem_desc_alloc() : parse_description(it->second);
 }

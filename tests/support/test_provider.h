@@ -13,7 +13,9 @@
 // its description), `told` and `equiv` followed by handles, `populate` (fill
 // the record with mvr_subsumers_populate instead of the single additions), and
 // after a colon the description (desc_text.h). Concepts and individuals
-// without a line have an empty description and an empty record. A list
+// without a line have an empty description and an empty record; an
+// individual line `individual 100 null` answers NULL for its description, as
+// a faulty provider would. A list
 // without handles is returned as NULL. Lists, records and descriptions are
 // built through the engine's allocator: under memory exhaustion a list or a
 // description may come back NULL and a record may lack handles.
@@ -69,6 +71,7 @@ class TestProvider {
   MvrVocabulary vocabulary_ = {1, 2};
   std::map<MvrEntityPtr, Concept> concepts_;
   std::map<MvrEntityPtr, std::string> individuals_;
+  std::map<MvrEntityPtr, bool> null_individuals_;
   std::vector<MvrEntityPtr> concept_list_, individual_list_;
   std::vector<MvrEntityPtr> described_concepts_, described_individuals_;  // in line order
   bool explicit_concept_list_ = false, explicit_individual_list_ = false;

@@ -1,0 +1,814 @@
+package com.velqor.marvolt;
+
+import java.lang.ref.Cleaner;
+import java.util.Collections;
+import java.util.HashMap;
+import java.util.HashSet;
+import java.util.LinkedHashMap;
+import java.util.LinkedHashSet;
+import java.util.Map;
+import java.util.Objects;
+import java.util.Set;
+
+/**
+ * A reasoner over a terminology and its individuals.
+ *
+ * <p>Built from an {@link AxiomProvider} (or a {@link Terminology}), it answers
+ * the standard questions on concepts, individuals and descriptions, classifies
+ * the terminology, and runs the matchmaking inferences. A reasoner is closed
+ * with {@link #close()}; a {@link java.lang.ref.Cleaner} releases one that was
+ * never closed. Every call checks its arguments: a concept the reasoner does
+ * not know or an individual it has not loaded gives
+ * {@link IllegalArgumentException}, a closed reasoner or description
+ * {@link IllegalStateException}, each with a message naming it. Many threads
+ * may share one reasoner: every native call of the process is serialized, and
+ * results are copied out before the next call.
+ *
+ * <p>The nested {@link Native} class is the unchecked layer beneath: natives
+ * one to one on raw handles, which are not checked; result arrays of length 1
+ * to 32 are shared per length by every native call, and native calls must not
+ * run concurrently.
+ */
+public class Reasoner implements AutoCloseable {
+    static {
+        NativeLibrary.load();
+    }
+
+    private static native long nAlloc(AxiomProvider provider);
+    private static native void nFree(long reasoner);
+    private static native void nLoadIndividual(long reasoner, long individual, long description, long type);
+    private static native void nLoadIndividuals(long reasoner, AxiomProvider provider, long type);
+    private static native void nTellIndividualType(long reasoner, long individual, long type);
+    private static native void nUnloadIndividual(long reasoner, long individual);
+    private static native long[] nUnloadIndividuals(long reasoner, long type);
+    private static native long[] nGetTBox(long reasoner);
+    private static native long[] nGetABox(long reasoner);
+    private static native long[] nGetIndividuals(long reasoner, long type);
+    private static native long nClassGetDesc(long reasoner, long concept);
+    private static native long nIndividualGetDesc(long reasoner, long individual);
+    private static native void nClassify(long reasoner);
+    private static native boolean nIsClassified(long reasoner);
+    private static native boolean nIsCoherent(long reasoner);
+    private static native void nDescNormalize(long reasoner, long description);
+    private static native void nDescFold(long reasoner, long description);
+    private static native boolean nDescIsSatisfiable(long reasoner, long description);
+    private static native boolean nDescSubsumes(long reasoner, long subsumer, long subsumee);
+    private static native boolean nClassIsSatisfiable(long reasoner, long concept);
+    private static native boolean nClassSubsumes(long reasoner, long subsumer, long subsumee);
+    private static native long[] nGetSubClasses(long reasoner, long concept, boolean direct);
+    private static native long[] nGetSuperClasses(long reasoner, long concept, boolean direct);
+    private static native long[] nEquivalentClasses(long reasoner, long concept);
+    private static native boolean nIndividualIsConsistent(long reasoner, long individual);
+    private static native boolean nIndividualSubsumes(long reasoner, long subsumer, long subsumee);
+    private static native boolean nIndividualIsInstance(long reasoner, long individual, long concept);
+    private static native boolean nIndividualIsCompatible(long reasoner, long supply, long demand);
+    private static native long[] nIndividualAbduction(long reasoner, long supply, long demand);
+    private static native long[] nIndividualBonus(long reasoner, long supply, long demand);
+    private static native long[] nIndividualContraction(long reasoner, long supply, long demand);
+    private static native long[] nIndividualCovering(long reasoner, long request);
+    private static native long nIndividualDifference(long reasoner, long first, long second);
+    private static native double nIndividualMaxPenalty(long reasoner, long individual);
+    private static native boolean nDescIsCompatible(long reasoner, long supply, long demand);
+    private static native long[] nDescAbduction(long supply, long demand);
+    private static native long[] nDescBonus(long reasoner, long supply, long demand);
+    private static native long[] nDescContraction(long reasoner, long supply, long demand);
+    private static native long[] nDescCovering(long reasoner, long request);
+    private static native long nDescDifference(long reasoner, long first, long second);
+    private static native double nDescMaxPenalty(long description);
+
+    /** The natives one to one, for the classes of this package and for tests. */
+    public static final class Native {
+        private Native() {}
+
+        /** A new reasoner over the provider's terminology, with its individuals loaded with type 1; 0 when creation failed. */
+        public static long alloc(AxiomProvider provider) {
+            return Reasoner.nAlloc(provider);
+        }
+
+        /** Releases the reasoner, its knowledge base and every description it owns. */
+        public static void free(long reasoner) {
+            Reasoner.nFree(reasoner);
+        }
+
+        /** Loads an individual; the knowledge base adopts the description. Only the low 8 bits of the type are used. */
+        public static void loadIndividual(long reasoner, long individual, long description, long type) {
+            Reasoner.nLoadIndividual(reasoner, individual, description, type);
+        }
+
+        /** Loads every individual the provider lists, with the type. */
+        public static void loadIndividuals(long reasoner, AxiomProvider provider, long type) {
+            Reasoner.nLoadIndividuals(reasoner, provider, type);
+        }
+
+        /** Sets the type of a loaded individual. */
+        public static void tellIndividualType(long reasoner, long individual, long type) {
+            Reasoner.nTellIndividualType(reasoner, individual, type);
+        }
+
+        /** Unloads an individual and frees its description. */
+        public static void unloadIndividual(long reasoner, long individual) {
+            Reasoner.nUnloadIndividual(reasoner, individual);
+        }
+
+        /** Unloads every individual whose type matches the mask; the unloaded handles (a shared array for up to 32), or null for none. */
+        public static long[] unloadIndividuals(long reasoner, long type) {
+            return Reasoner.nUnloadIndividuals(reasoner, type);
+        }
+
+        /** (concept, normalized description) pairs of the terminology. */
+        public static long[] getTBox(long reasoner) {
+            return Reasoner.nGetTBox(reasoner);
+        }
+
+        /** (individual, normalized description) pairs of the loaded individuals. */
+        public static long[] getABox(long reasoner) {
+            return Reasoner.nGetABox(reasoner);
+        }
+
+        /** (individual, normalized description) pairs of the individuals matching the type; empty, not null, for none. */
+        public static long[] getIndividuals(long reasoner, long type) {
+            return Reasoner.nGetIndividuals(reasoner, type);
+        }
+
+        /** The concept's normalized description, owned by the knowledge base; 0 for an unknown concept. */
+        public static long classGetDesc(long reasoner, long concept) {
+            return Reasoner.nClassGetDesc(reasoner, concept);
+        }
+
+        /** The individual's normalized description, owned by the knowledge base; 0 when not loaded. */
+        public static long individualGetDesc(long reasoner, long individual) {
+            return Reasoner.nIndividualGetDesc(reasoner, individual);
+        }
+
+        /** Classifies the terminology. */
+        public static void classify(long reasoner) {
+            Reasoner.nClassify(reasoner);
+        }
+
+        /** Whether the terminology is classified. */
+        public static boolean isClassified(long reasoner) {
+            return Reasoner.nIsClassified(reasoner);
+        }
+
+        /** Whether every concept is satisfiable. */
+        public static boolean isCoherent(long reasoner) {
+            return Reasoner.nIsCoherent(reasoner);
+        }
+
+        /** Unfolds and normalizes the description in place. */
+        public static void descNormalize(long reasoner, long description) {
+            Reasoner.nDescNormalize(reasoner, description);
+        }
+
+        /** Folds the description in place. */
+        public static void descFold(long reasoner, long description) {
+            Reasoner.nDescFold(reasoner, description);
+        }
+
+        /** Whether the description is satisfiable. */
+        public static boolean descIsSatisfiable(long reasoner, long description) {
+            return Reasoner.nDescIsSatisfiable(reasoner, description);
+        }
+
+        /** Whether the first description subsumes the second. */
+        public static boolean descSubsumes(long reasoner, long subsumer, long subsumee) {
+            return Reasoner.nDescSubsumes(reasoner, subsumer, subsumee);
+        }
+
+        /** Whether the concept is satisfiable. */
+        public static boolean classIsSatisfiable(long reasoner, long concept) {
+            return Reasoner.nClassIsSatisfiable(reasoner, concept);
+        }
+
+        /** Whether the first concept subsumes the second. */
+        public static boolean classSubsumes(long reasoner, long subsumer, long subsumee) {
+            return Reasoner.nClassSubsumes(reasoner, subsumer, subsumee);
+        }
+
+        /** The concepts below the concept (direct ones only when asked), or null for none. */
+        public static long[] getSubClasses(long reasoner, long concept, boolean direct) {
+            return Reasoner.nGetSubClasses(reasoner, concept, direct);
+        }
+
+        /** The concepts above the concept (direct ones only when asked), or null for none. */
+        public static long[] getSuperClasses(long reasoner, long concept, boolean direct) {
+            return Reasoner.nGetSuperClasses(reasoner, concept, direct);
+        }
+
+        /** The concepts equivalent to the concept, itself included; null when it has no node. */
+        public static long[] equivalentClasses(long reasoner, long concept) {
+            return Reasoner.nEquivalentClasses(reasoner, concept);
+        }
+
+        /** Whether the individual's description is satisfiable. */
+        public static boolean individualIsConsistent(long reasoner, long individual) {
+            return Reasoner.nIndividualIsConsistent(reasoner, individual);
+        }
+
+        /** Whether the first individual's description subsumes the second's. */
+        public static boolean individualSubsumes(long reasoner, long subsumer, long subsumee) {
+            return Reasoner.nIndividualSubsumes(reasoner, subsumer, subsumee);
+        }
+
+        /** Whether the individual is an instance of the concept. */
+        public static boolean individualIsInstance(long reasoner, long individual, long concept) {
+            return Reasoner.nIndividualIsInstance(reasoner, individual, concept);
+        }
+
+        /** Whether the two individuals are compatible. */
+        public static boolean individualIsCompatible(long reasoner, long supply, long demand) {
+            return Reasoner.nIndividualIsCompatible(reasoner, supply, demand);
+        }
+
+        /** {hypothesis, penalty bits}, in the shared array of length 2. */
+        public static long[] individualAbduction(long reasoner, long supply, long demand) {
+            return Reasoner.nIndividualAbduction(reasoner, supply, demand);
+        }
+
+        /** {bonus, penalty bits}, in the shared array of length 2. */
+        public static long[] individualBonus(long reasoner, long supply, long demand) {
+            return Reasoner.nIndividualBonus(reasoner, supply, demand);
+        }
+
+        /** {keep, give up, penalty bits}, in the shared array of length 3. */
+        public static long[] individualContraction(long reasoner, long supply, long demand) {
+            return Reasoner.nIndividualContraction(reasoner, supply, demand);
+        }
+
+        /** {uncovered, then (individual, description) per chosen individual}. */
+        public static long[] individualCovering(long reasoner, long request) {
+            return Reasoner.nIndividualCovering(reasoner, request);
+        }
+
+        /** A new description: what the first individual has beyond the second. */
+        public static long individualDifference(long reasoner, long first, long second) {
+            return Reasoner.nIndividualDifference(reasoner, first, second);
+        }
+
+        /** The largest abduction penalty the individual's description can give. */
+        public static double individualMaxPenalty(long reasoner, long individual) {
+            return Reasoner.nIndividualMaxPenalty(reasoner, individual);
+        }
+
+        /** Whether the two descriptions are compatible. */
+        public static boolean descIsCompatible(long reasoner, long supply, long demand) {
+            return Reasoner.nDescIsCompatible(reasoner, supply, demand);
+        }
+
+        /** {hypothesis, penalty bits}, in the shared array of length 2. */
+        public static long[] descAbduction(long supply, long demand) {
+            return Reasoner.nDescAbduction(supply, demand);
+        }
+
+        /** {bonus, penalty bits}, in the shared array of length 2. */
+        public static long[] descBonus(long reasoner, long supply, long demand) {
+            return Reasoner.nDescBonus(reasoner, supply, demand);
+        }
+
+        /** {keep, give up, penalty bits}, in the shared array of length 3. */
+        public static long[] descContraction(long reasoner, long supply, long demand) {
+            return Reasoner.nDescContraction(reasoner, supply, demand);
+        }
+
+        /** {uncovered, then (individual, description) per chosen individual}. */
+        public static long[] descCovering(long reasoner, long request) {
+            return Reasoner.nDescCovering(reasoner, request);
+        }
+
+        /** A new description: what the first has beyond the second. */
+        public static long descDifference(long reasoner, long first, long second) {
+            return Reasoner.nDescDifference(reasoner, first, second);
+        }
+
+        /** The largest abduction penalty the description can give. */
+        public static double descMaxPenalty(long description) {
+            return Reasoner.nDescMaxPenalty(description);
+        }
+    }
+
+    // The instance API. All state below is guarded by NativeLock.MONITOR.
+
+    private final long handle;
+    private final long top;
+    private final long bottom;
+    private final Cleaner.Cleanable cleanable;
+    private boolean closed;
+    /** Concepts already found in the knowledge base. */
+    private final Set<Long> concepts = new HashSet<>();
+    /** Per loaded individual, the load its descriptions' views belong to. */
+    private final Map<Long, Long> individualEpochs = new HashMap<>();
+    private long nextEpoch = 1;
+
+    /** Releases a reasoner that was never closed. */
+    private static final class Release implements Runnable {
+        private final long handle;
+
+        Release(long handle) {
+            this.handle = handle;
+        }
+
+        @Override
+        public void run() {
+            synchronized (NativeLock.MONITOR) {
+                nFree(handle);
+            }
+        }
+    }
+
+    /**
+     * Builds a reasoner: loads the provider's terminology and its individuals
+     * (with type 1). The provider is used only during this call, which holds
+     * the process-wide lock; it must not call back into the library.
+     *
+     * @throws IllegalArgumentException if the provider's vocabulary lacks the top and bottom handles
+     * @throws IllegalStateException if the engine could not build the reasoner
+     */
+    public Reasoner(AxiomProvider provider) {
+        Objects.requireNonNull(provider, "provider");
+        long[] vocabulary = provider.vocabularyPtrs;
+        if (vocabulary == null || vocabulary.length < 2) {
+            throw new IllegalArgumentException("the provider's vocabularyPtrs must hold the top and bottom handles");
+        }
+        long h;
+        synchronized (NativeLock.MONITOR) {
+            h = nAlloc(provider);
+        }
+        if (h == 0) {
+            throw new IllegalStateException("the engine could not build a reasoner");
+        }
+        handle = h;
+        top = vocabulary[0];
+        bottom = vocabulary[1];
+        cleanable = NativeLock.CLEANER.register(this, new Release(h));
+    }
+
+    /** Builds a reasoner over the terminology and its individuals (with type 1). */
+    public Reasoner(Terminology terminology) {
+        this(Objects.requireNonNull(terminology, "terminology").axiomProvider());
+    }
+
+    /** The handle of the top concept. */
+    public long top() {
+        return top;
+    }
+
+    /** The handle of the bottom concept. */
+    public long bottom() {
+        return bottom;
+    }
+
+    /** Releases the reasoner and everything it owns; its views become unusable. A second call does nothing. */
+    @Override
+    public void close() {
+        synchronized (NativeLock.MONITOR) {
+            if (!closed) {
+                closed = true;
+                cleanable.clean();
+            }
+        }
+    }
+
+    /** Whether the reasoner was closed. */
+    public boolean isClosed() {
+        synchronized (NativeLock.MONITOR) {
+            return closed;
+        }
+    }
+
+    // Checks; the callers hold the lock.
+
+    private long live() {
+        if (closed) {
+            throw new IllegalStateException("the reasoner was closed");
+        }
+        return handle;
+    }
+
+    void checkView(Long individual, long epoch) {
+        if (closed) {
+            throw new IllegalStateException("the reasoner that owns this description was closed");
+        }
+        if (individual != null && !Objects.equals(individualEpochs.get(individual), epoch)) {
+            throw new IllegalStateException("individual " + individual
+                                            + " was unloaded or replaced since its description was read");
+        }
+    }
+
+    private long concept(long c) {
+        long r = live();
+        if (!concepts.contains(c)) {
+            if (Native.classGetDesc(r, c) == 0) {
+                throw new IllegalArgumentException("concept " + c + " is not a concept of this reasoner");
+            }
+            concepts.add(c);
+        }
+        return c;
+    }
+
+    /** The normal form of a loaded individual. */
+    private long individualDescriptionHandle(long i) {
+        long d = Native.individualGetDesc(live(), i);
+        if (d == 0) {
+            throw new IllegalArgumentException("individual " + i + " is not loaded in this reasoner");
+        }
+        return d;
+    }
+
+    private long individual(long i) {
+        individualDescriptionHandle(i);
+        return i;
+    }
+
+    private SemanticDescription individualView(long i, long d) {
+        long epoch = individualEpochs.computeIfAbsent(i, k -> nextEpoch++);
+        return SemanticDescription.view(this, d, i, epoch);
+    }
+
+    private static long type(long t) {
+        if (t < 0 || t > 255) {
+            throw new IllegalArgumentException("type " + t + " is outside 0 to 255");
+        }
+        return t;
+    }
+
+    private static Set<Long> set(long[] handles) {
+        Set<Long> out = new LinkedHashSet<>();
+        if (handles != null) {
+            for (long h : handles) {
+                out.add(h);
+            }
+        }
+        return Collections.unmodifiableSet(out);
+    }
+
+    private static double penalty(long bits) {
+        return Double.longBitsToDouble(bits);
+    }
+
+    private static AbductionResult abduction(long[] r) {
+        return new AbductionResult(SemanticDescription.owned(r[0]), penalty(r[1]));
+    }
+
+    private static ContractionResult contraction(long[] r) {
+        return new ContractionResult(SemanticDescription.owned(r[0]), SemanticDescription.owned(r[1]), penalty(r[2]));
+    }
+
+    private CoveringResult covering(long[] r) {
+        long[] a = r.clone();
+        SemanticDescription uncovered = SemanticDescription.owned(a[0]);
+        Map<Long, SemanticDescription> selected = new LinkedHashMap<>();
+        for (int i = 1; i + 1 < a.length; i += 2) {
+            selected.put(a[i], individualView(a[i], a[i + 1]));
+        }
+        return new CoveringResult(selected, uncovered);
+    }
+
+    // Terminology and classification.
+
+    /** Classifies the terminology unless it is already classified. */
+    public void classify() {
+        synchronized (NativeLock.MONITOR) {
+            Native.classify(live());
+        }
+    }
+
+    /** Whether the terminology has been classified. */
+    public boolean isClassified() {
+        synchronized (NativeLock.MONITOR) {
+            return Native.isClassified(live());
+        }
+    }
+
+    /** Whether no named concept is unsatisfiable. */
+    public boolean isCoherent() {
+        synchronized (NativeLock.MONITOR) {
+            return Native.isCoherent(live());
+        }
+    }
+
+    /** The normal form of a concept, as a read-only view valid while the reasoner is open. */
+    public SemanticDescription conceptDescription(long concept) {
+        synchronized (NativeLock.MONITOR) {
+            concept(concept);
+            return SemanticDescription.conceptView(this, Native.classGetDesc(handle, concept));
+        }
+    }
+
+    /** Every concept with its normal form (read-only views), in the knowledge base's order. */
+    public Map<Long, SemanticDescription> tbox() {
+        synchronized (NativeLock.MONITOR) {
+            long[] pairs = Native.getTBox(live());
+            Map<Long, SemanticDescription> out = new LinkedHashMap<>();
+            for (int i = 0; i + 1 < pairs.length; i += 2) {
+                concepts.add(pairs[i]);
+                out.put(pairs[i], SemanticDescription.conceptView(this, pairs[i + 1]));
+            }
+            return Collections.unmodifiableMap(out);
+        }
+    }
+
+    /** Whether the concept is satisfiable. */
+    public boolean isSatisfiable(long concept) {
+        synchronized (NativeLock.MONITOR) {
+            return Native.classIsSatisfiable(handle, concept(concept));
+        }
+    }
+
+    /** Whether {@code subsumer} subsumes {@code subsumee}, by structural subsumption of their normal forms. */
+    public boolean subsumes(long subsumer, long subsumee) {
+        synchronized (NativeLock.MONITOR) {
+            return Native.classSubsumes(handle, concept(subsumer), concept(subsumee));
+        }
+    }
+
+    /**
+     * The concepts the taxonomy places below the concept: the direct ones, or
+     * all of them, each once. Classifies first if needed. Only the
+     * representative of each node is listed.
+     */
+    public Set<Long> subClasses(long concept, boolean direct) {
+        synchronized (NativeLock.MONITOR) {
+            return set(Native.getSubClasses(handle, concept(concept), direct));
+        }
+    }
+
+    /** The concepts the taxonomy places above the concept, direct or all, each once. */
+    public Set<Long> superClasses(long concept, boolean direct) {
+        synchronized (NativeLock.MONITOR) {
+            return set(Native.getSuperClasses(handle, concept(concept), direct));
+        }
+    }
+
+    /** The concepts of the concept's taxonomy node, its representative first (the concept itself among them). */
+    public Set<Long> equivalentClasses(long concept) {
+        synchronized (NativeLock.MONITOR) {
+            return set(Native.equivalentClasses(handle, concept(concept)));
+        }
+    }
+
+    // Individuals.
+
+    /** The normal form of a loaded individual, as a view valid until it is unloaded or replaced. */
+    public SemanticDescription individualDescription(long individual) {
+        synchronized (NativeLock.MONITOR) {
+            return individualView(individual, individualDescriptionHandle(individual));
+        }
+    }
+
+    /** Every loaded individual with its normal form (views), in the knowledge base's order. */
+    public Map<Long, SemanticDescription> abox() {
+        synchronized (NativeLock.MONITOR) {
+            return individualViews(Native.getABox(live()));
+        }
+    }
+
+    /** The loaded individuals whose type shares a bit with {@code type}, with their normal forms (views). */
+    public Map<Long, SemanticDescription> individuals(long type) {
+        synchronized (NativeLock.MONITOR) {
+            return individualViews(Native.getIndividuals(live(), type(type)));
+        }
+    }
+
+    private Map<Long, SemanticDescription> individualViews(long[] pairs) {
+        Map<Long, SemanticDescription> out = new LinkedHashMap<>();
+        for (int i = 0; i + 1 < pairs.length; i += 2) {
+            out.put(pairs[i], individualView(pairs[i], pairs[i + 1]));
+        }
+        return Collections.unmodifiableMap(out);
+    }
+
+    /**
+     * Loads an individual with a copy of the description (which stays the
+     * caller's) and a type of 0 to 255; an individual loaded before under the
+     * handle is replaced, and views of its old description become unusable.
+     */
+    public void loadIndividual(long individual, SemanticDescription description, long type) {
+        synchronized (NativeLock.MONITOR) {
+            long r = live();
+            long d = SemanticDescription.live(description, "description");
+            type(type);
+            long copy = SemanticDescription.Native.copy(d);
+            if (copy == 0) {
+                throw new OutOfMemoryError("the engine could not copy the description");
+            }
+            Native.loadIndividual(r, individual, copy, type);
+            individualEpochs.put(individual, nextEpoch++);
+        }
+    }
+
+    /** Loads an individual with the given description and type. */
+    public void loadIndividual(long individual, DescriptionContent description, long type) {
+        try (SemanticDescription d = SemanticDescription.of(description)) {
+            loadIndividual(individual, d, type);
+        }
+    }
+
+    /** Loads every individual the provider lists, with the type; loaded ones under the same handles are replaced. */
+    public void loadIndividuals(AxiomProvider provider, long type) {
+        Objects.requireNonNull(provider, "provider");
+        synchronized (NativeLock.MONITOR) {
+            long r = live();
+            type(type);
+            RecordingProvider recording = new RecordingProvider(provider);
+            Native.loadIndividuals(r, recording, type);
+            for (long i : recording.individuals()) {
+                individualEpochs.put(i, nextEpoch++);
+            }
+        }
+    }
+
+    /** Sets the type of a loaded individual. */
+    public void tellIndividualType(long individual, long type) {
+        synchronized (NativeLock.MONITOR) {
+            Native.tellIndividualType(handle, individual(individual), type(type));
+        }
+    }
+
+    /** Unloads an individual; views of its description become unusable. */
+    public void unloadIndividual(long individual) {
+        synchronized (NativeLock.MONITOR) {
+            Native.unloadIndividual(handle, individual(individual));
+            individualEpochs.remove(individual);
+        }
+    }
+
+    /** Unloads every individual whose type shares a bit with {@code type}; returns their handles. */
+    public Set<Long> unloadIndividuals(long type) {
+        synchronized (NativeLock.MONITOR) {
+            Set<Long> removed = set(Native.unloadIndividuals(live(), type(type)));
+            removed.forEach(individualEpochs::remove);
+            return removed;
+        }
+    }
+
+    /** Whether the individual's description is satisfiable. */
+    public boolean isConsistent(long individual) {
+        synchronized (NativeLock.MONITOR) {
+            return Native.individualIsConsistent(handle, individual(individual));
+        }
+    }
+
+    /** Whether the first individual's description subsumes the second's. */
+    public boolean individualSubsumes(long subsumer, long subsumee) {
+        synchronized (NativeLock.MONITOR) {
+            return Native.individualSubsumes(handle, individual(subsumer), individual(subsumee));
+        }
+    }
+
+    /** Whether the individual is an instance of the concept. */
+    public boolean isInstance(long individual, long concept) {
+        synchronized (NativeLock.MONITOR) {
+            individual(individual);
+            return Native.individualIsInstance(handle, individual, concept(concept));
+        }
+    }
+
+    /** Whether a supply and a demand individual can hold together (no clash). */
+    public boolean isCompatible(long supply, long demand) {
+        synchronized (NativeLock.MONITOR) {
+            return Native.individualIsCompatible(handle, individual(supply), individual(demand));
+        }
+    }
+
+    /** What the supply individual lacks to satisfy the demand individual, with the penalty. */
+    public AbductionResult abduction(long supply, long demand) {
+        synchronized (NativeLock.MONITOR) {
+            return abduction(Native.individualAbduction(handle, individual(supply), individual(demand)));
+        }
+    }
+
+    /** What the supply individual offers beyond the demand individual, with the penalty. */
+    public AbductionResult bonus(long supply, long demand) {
+        synchronized (NativeLock.MONITOR) {
+            return abduction(Native.individualBonus(handle, individual(supply), individual(demand)));
+        }
+    }
+
+    /** What the demand individual keeps and gives up against the supply individual. */
+    public ContractionResult contraction(long supply, long demand) {
+        synchronized (NativeLock.MONITOR) {
+            return contraction(Native.individualContraction(handle, individual(supply), individual(demand)));
+        }
+    }
+
+    /** The request individual's description covered by the loaded individuals of type bit 0 (itself included). */
+    public CoveringResult covering(long request) {
+        synchronized (NativeLock.MONITOR) {
+            return covering(Native.individualCovering(handle, individual(request)));
+        }
+    }
+
+    /** What the first individual has beyond the second. */
+    public SemanticDescription difference(long first, long second) {
+        synchronized (NativeLock.MONITOR) {
+            return SemanticDescription.owned(
+                    Native.individualDifference(handle, individual(first), individual(second)));
+        }
+    }
+
+    /** The largest abduction penalty the individual's description can give as a demand. */
+    public double maxPenalty(long individual) {
+        synchronized (NativeLock.MONITOR) {
+            return Native.individualMaxPenalty(handle, individual(individual));
+        }
+    }
+
+    // Descriptions. The services expect normal forms: views of the reasoner's
+    // descriptions, or the caller's after normalize.
+
+    private static long editable(SemanticDescription d) {
+        long h = SemanticDescription.live(d, "description");
+        if (d.isView()) {
+            throw new UnsupportedOperationException("a description the reasoner owns is read-only; copy it first");
+        }
+        return h;
+    }
+
+    /** Unfolds the caller's description against the terminology and brings it to normal form, in place. */
+    public void normalize(SemanticDescription description) {
+        synchronized (NativeLock.MONITOR) {
+            Native.descNormalize(live(), editable(description));
+        }
+    }
+
+    /** Folds the caller's description back to named concepts, in place. */
+    public void fold(SemanticDescription description) {
+        synchronized (NativeLock.MONITOR) {
+            Native.descFold(live(), editable(description));
+        }
+    }
+
+    /** Whether a description in normal form is satisfiable. */
+    public boolean isSatisfiable(SemanticDescription description) {
+        synchronized (NativeLock.MONITOR) {
+            return Native.descIsSatisfiable(live(), SemanticDescription.live(description, "description"));
+        }
+    }
+
+    /** Whether the first description subsumes the second. */
+    public boolean subsumes(SemanticDescription subsumer, SemanticDescription subsumee) {
+        synchronized (NativeLock.MONITOR) {
+            return Native.descSubsumes(live(), SemanticDescription.live(subsumer, "subsumer"),
+                                       SemanticDescription.live(subsumee, "subsumee"));
+        }
+    }
+
+    /**
+     * Whether a supply and a demand description can hold together. A demand in
+     * bottom form is compatible only with a supply in bottom form; a supply in
+     * bottom form meets none of the clash tests and passes.
+     */
+    public boolean isCompatible(SemanticDescription supply, SemanticDescription demand) {
+        synchronized (NativeLock.MONITOR) {
+            return Native.descIsCompatible(live(), SemanticDescription.live(supply, "supply"),
+                                           SemanticDescription.live(demand, "demand"));
+        }
+    }
+
+    /** What the supply lacks to satisfy the demand, with the penalty. */
+    public AbductionResult abduction(SemanticDescription supply, SemanticDescription demand) {
+        synchronized (NativeLock.MONITOR) {
+            live();
+            return SemanticDescription.abduce(supply, demand);
+        }
+    }
+
+    /** What the supply offers beyond the demand, with the penalty. */
+    public AbductionResult bonus(SemanticDescription supply, SemanticDescription demand) {
+        synchronized (NativeLock.MONITOR) {
+            return abduction(Native.descBonus(live(), SemanticDescription.live(supply, "supply"),
+                                              SemanticDescription.live(demand, "demand")));
+        }
+    }
+
+    /** What the demand keeps and gives up against the supply, with the penalty. */
+    public ContractionResult contraction(SemanticDescription supply, SemanticDescription demand) {
+        synchronized (NativeLock.MONITOR) {
+            return contraction(Native.descContraction(live(), SemanticDescription.live(supply, "supply"),
+                                                      SemanticDescription.live(demand, "demand")));
+        }
+    }
+
+    /** The request covered by the loaded individuals of type bit 0. */
+    public CoveringResult covering(SemanticDescription request) {
+        synchronized (NativeLock.MONITOR) {
+            return covering(Native.descCovering(live(), SemanticDescription.live(request, "request")));
+        }
+    }
+
+    /** What the first description has beyond the second. */
+    public SemanticDescription difference(SemanticDescription first, SemanticDescription second) {
+        synchronized (NativeLock.MONITOR) {
+            return SemanticDescription.owned(Native.descDifference(live(), SemanticDescription.live(first, "first"),
+                                                                   SemanticDescription.live(second, "second")));
+        }
+    }
+
+    /** The largest abduction penalty the description can give as a demand. */
+    public double maxPenalty(SemanticDescription description) {
+        synchronized (NativeLock.MONITOR) {
+            live();
+            return description.maxPenalty();
+        }
+    }
+}

@@ -1,0 +1,366 @@
+// Natives of Reasoner: reasoners, individuals, knowledge-base read-back,
+// classification, standard services and matchmaking, with results as handles, truth values, penalties and arrays.
+#include <cstring>
+
+#include "containers/entity_table.h"
+#include "jni/binding.h"
+
+namespace {
+
+MvrReasoner *reasoner(jlong handle) { return jni_pointer<MvrReasoner>(handle); }
+MvrKb *kb(jlong handle) { return mvr_reasoner_get_kb(reasoner(handle)); }
+MvrSemDesc *desc(jlong handle) { return jni_pointer<MvrSemDesc>(handle); }
+MvrEntityPtr entity(jlong handle) { return static_cast<MvrEntityPtr>(handle); }
+// Only the low 8 bits of a Java type reach the knowledge base.
+uint8_t type_bits(jlong type) { return static_cast<uint8_t>(type); }
+
+jlong penalty_bits(double penalty) {
+  jlong bits;
+  std::memcpy(&bits, &penalty, sizeof bits);
+  return bits;
+}
+
+// Holds the elements of a result array for writing; null elements (with an
+// OutOfMemoryError pending) when they cannot be had.
+class Writing {
+ public:
+  Writing(JNIEnv *env, jlongArray array) : env_(env), array_(array) {
+    if (array_) elements_ = static_cast<jlong *>(env_->GetPrimitiveArrayCritical(array_, nullptr));
+    if (array_ && !elements_) jni_throw_out_of_memory(env_, "result elements");
+  }
+  ~Writing() {
+    if (elements_) env_->ReleasePrimitiveArrayCritical(array_, elements_, 0);
+  }
+  Writing(const Writing &) = delete;
+  Writing &operator=(const Writing &) = delete;
+  jlong *elements() const { return elements_; }
+
+ private:
+  JNIEnv *env_;
+  jlongArray array_;
+  jlong *elements_ = nullptr;
+};
+
+// The shared array of length n holding values; null with an exception
+// pending when it cannot be had.
+jlongArray filled_result(JNIEnv *env, const jlong *values, uint32_t n) {
+  jlongArray a = jni_result_array(env, n);
+  Writing w(env, a);
+  if (!w.elements()) return nullptr;
+  std::memcpy(w.elements(), values, n * sizeof(jlong));
+  return a;
+}
+
+// The result records as arrays. When no array can be had, the new
+// descriptions are released, so the failure leaks nothing.
+jlongArray abduction_array(JNIEnv *env, MvrAbductionResult r) {
+  const jlong values[2] = {jni_handle(r.hypothesis), penalty_bits(r.penalty)};
+  jlongArray a = filled_result(env, values, 2);
+  if (!a) mvr_sem_desc_free(r.hypothesis);
+  return a;
+}
+
+jlongArray contraction_array(JNIEnv *env, MvrContractionResult r) {
+  const jlong values[3] = {jni_handle(r.keep), jni_handle(r.give_up), penalty_bits(r.penalty)};
+  jlongArray a = filled_result(env, values, 3);
+  if (!a) {
+    mvr_sem_desc_free(r.keep);
+    mvr_sem_desc_free(r.give_up);
+  }
+  return a;
+}
+
+jlongArray covering_array(JNIEnv *env, MvrCoverResult r) {
+  const MvrEntityTable *map = r.selected;
+  uint32_t n = map ? map->count : 0;
+  jlongArray a = jni_result_array(env, 2 * n + 1);
+  {
+    Writing w(env, a);
+    if (jlong *out = w.elements()) {
+      out[0] = jni_handle(r.uncovered);
+      uint32_t at = 1;
+      for (uint32_t i = 0; map && i < map->bucket_count; ++i) {
+        if (!mvr::EntityTable::is_live(map, i)) continue;
+        out[at++] = static_cast<jlong>(map->keys[i]);
+        out[at++] = jni_handle(map->values[i]);
+      }
+    } else {
+      mvr_sem_desc_free(r.uncovered);
+      a = nullptr;
+    }
+  }
+  uhash_free_MvrEntityTable(r.selected);
+  return a;
+}
+
+// A handle list from a vector filled by fill(vector); the vector is released.
+template <class Fill>
+jlongArray handle_list(JNIEnv *env, Fill fill) {
+  MvrEntityPtrVector *v = vector_alloc_MvrEntityPtr();
+  if (!v) return nullptr;
+  fill(v);
+  jlongArray a = jni_vector_to_long_array(env, v);
+  vector_free_MvrEntityPtr(v);
+  return a;
+}
+
+// A pair list: a new array of 2n elements filled by walk(cursor) while its
+// elements are held (the walk calls no JNI function).
+template <class Walk>
+jlongArray pair_list(JNIEnv *env, uint32_t n, Walk walk) {
+  jlongArray a = env->NewLongArray(static_cast<jsize>(2 * n));
+  if (!a) {
+    jni_throw_out_of_memory(env, "a pair list");
+    return nullptr;
+  }
+  if (n == 0) return a;
+  Writing w(env, a);
+  if (!w.elements()) return nullptr;
+  MvrJniPairCursor cursor = {w.elements(), w.elements() + 2 * n};
+  walk(&cursor);
+  return a;
+}
+
+// Reasoner and individuals.
+
+jlong JNICALL alloc(JNIEnv *env, jclass, jobject p) {
+  MvrAxiomProvider *provider = jni_axiom_provider_alloc(env, p);
+  if (!provider) return 0;
+  MvrReasoner *r = mvr_reasoner_alloc(provider);
+  bool failed = jni_provider_context(provider)->failed;
+  mvr_axiom_provider_free(provider);
+  if (failed) {
+    // The provider's exception is pending; what was built goes.
+    mvr_reasoner_free(r);
+    return 0;
+  }
+  return jni_handle(r);
+}
+
+void JNICALL free_reasoner(JNIEnv *, jclass, jlong r) { mvr_reasoner_free(reasoner(r)); }
+
+void JNICALL load_individual(JNIEnv *, jclass, jlong r, jlong i, jlong d, jlong t) {
+  mvr_kb_load_individual(kb(r), entity(i), desc(d), type_bits(t));
+}
+
+void JNICALL load_individuals(JNIEnv *env, jclass, jlong r, jobject p, jlong t) {
+  MvrAxiomProvider *provider = jni_axiom_provider_alloc(env, p);
+  if (!provider) return;
+  mvr_kb_load_individuals(kb(r), provider, type_bits(t));
+  MvrJniProviderContext *c = jni_provider_context(provider);
+  if (c->failed && c->described_individuals) {
+    // The provider's exception is pending; the individuals this call loaded go.
+    for (uint32_t i = 0; i < c->described_individuals->count; ++i)
+      mvr_kb_unload_individual(kb(r), c->described_individuals->storage[i]);
+  }
+  mvr_axiom_provider_free(provider);
+}
+
+void JNICALL tell_individual_type(JNIEnv *, jclass, jlong r, jlong i, jlong t) {
+  mvr_kb_tell_individual_type(kb(r), entity(i), type_bits(t));
+}
+
+void JNICALL unload_individual(JNIEnv *, jclass, jlong r, jlong i) { mvr_kb_unload_individual(kb(r), entity(i)); }
+
+jlongArray JNICALL unload_individuals(JNIEnv *env, jclass, jlong r, jlong t) {
+  return handle_list(env, [&](MvrEntityPtrVector *v) { mvr_kb_unload_individuals(kb(r), type_bits(t), v); });
+}
+
+jlongArray JNICALL get_tbox(JNIEnv *env, jclass, jlong r) {
+  return pair_list(env, mvr_kb_get_tbox_size(kb(r)), [&](MvrJniPairCursor *cursor) {
+    const MvrTBoxIterator iterator = {cursor, jni_write_pair};
+    mvr_kb_iterate_tbox(kb(r), &iterator);
+  });
+}
+
+jlongArray JNICALL get_abox(JNIEnv *env, jclass, jlong r) {
+  return pair_list(env, mvr_kb_get_abox_size(kb(r)), [&](MvrJniPairCursor *cursor) {
+    const MvrABoxIterator iterator = {cursor, jni_write_individual_pair};
+    mvr_kb_iterate_abox(kb(r), &iterator);
+  });
+}
+
+jlongArray JNICALL get_individuals(JNIEnv *env, jclass, jlong r, jlong t) {
+  return pair_list(env, mvr_kb_get_individuals_count(kb(r), type_bits(t)), [&](MvrJniPairCursor *cursor) {
+    const MvrABoxIterator iterator = {cursor, jni_write_individual_pair};
+    mvr_kb_iterate_individuals_type(kb(r), type_bits(t), &iterator);
+  });
+}
+
+jlong JNICALL class_get_desc(JNIEnv *, jclass, jlong r, jlong c) {
+  return jni_handle(mvr_kb_normalized_concept(kb(r), entity(c)));
+}
+
+jlong JNICALL individual_get_desc(JNIEnv *, jclass, jlong r, jlong i) {
+  return jni_handle(mvr_kb_normalized_individual(kb(r), entity(i)));
+}
+
+// Classification.
+
+void JNICALL classify(JNIEnv *, jclass, jlong r) { mvr_reasoner_classify(reasoner(r)); }
+
+jboolean JNICALL is_classified(JNIEnv *, jclass, jlong r) { return mvr_reasoner_is_classified(reasoner(r)); }
+
+jboolean JNICALL is_coherent(JNIEnv *, jclass, jlong r) { return mvr_reasoner_is_coherent(reasoner(r)); }
+
+// Descriptions and concepts.
+
+void JNICALL desc_normalize(JNIEnv *, jclass, jlong r, jlong d) { mvr_kb_sem_desc_normalize(kb(r), desc(d)); }
+
+void JNICALL desc_fold(JNIEnv *, jclass, jlong r, jlong d) { mvr_kb_sem_desc_fold(kb(r), desc(d)); }
+
+jboolean JNICALL desc_is_satisfiable(JNIEnv *, jclass, jlong r, jlong d) {
+  return mvr_reasoner_sem_desc_is_satisfiable(reasoner(r), desc(d));
+}
+
+jboolean JNICALL desc_subsumes(JNIEnv *, jclass, jlong r, jlong d1, jlong d2) {
+  return mvr_reasoner_sem_desc_subsumes(reasoner(r), desc(d1), desc(d2));
+}
+
+jboolean JNICALL class_is_satisfiable(JNIEnv *, jclass, jlong r, jlong c) {
+  return mvr_reasoner_concept_is_satisfiable(reasoner(r), entity(c));
+}
+
+jboolean JNICALL class_subsumes(JNIEnv *, jclass, jlong r, jlong c1, jlong c2) {
+  return mvr_reasoner_concept_subsumes(reasoner(r), entity(c1), entity(c2));
+}
+
+jlongArray JNICALL get_sub_classes(JNIEnv *env, jclass, jlong r, jlong c, jboolean direct) {
+  return handle_list(env, [&](MvrEntityPtrVector *v) {
+    const MvrEntityIterator iterator = {v, jni_collect_handle};
+    mvr_reasoner_iterate_subsumed(reasoner(r), entity(c), !direct, &iterator);
+  });
+}
+
+jlongArray JNICALL get_super_classes(JNIEnv *env, jclass, jlong r, jlong c, jboolean direct) {
+  return handle_list(env, [&](MvrEntityPtrVector *v) {
+    const MvrEntityIterator iterator = {v, jni_collect_handle};
+    mvr_reasoner_iterate_subsumers(reasoner(r), entity(c), !direct, &iterator);
+  });
+}
+
+jlongArray JNICALL equivalent_classes(JNIEnv *env, jclass, jlong r, jlong c) {
+  return handle_list(env, [&](MvrEntityPtrVector *v) {
+    const MvrEntityIterator iterator = {v, jni_collect_handle};
+    mvr_reasoner_iterate_equivalents(reasoner(r), entity(c), &iterator);
+  });
+}
+
+// Individuals' services.
+
+jboolean JNICALL individual_is_consistent(JNIEnv *, jclass, jlong r, jlong i) {
+  return mvr_reasoner_individual_is_consistent(reasoner(r), entity(i));
+}
+
+jboolean JNICALL individual_subsumes(JNIEnv *, jclass, jlong r, jlong i1, jlong i2) {
+  return mvr_reasoner_individual_subsumes(reasoner(r), entity(i1), entity(i2));
+}
+
+jboolean JNICALL individual_is_instance(JNIEnv *, jclass, jlong r, jlong i, jlong c) {
+  return mvr_reasoner_individual_is_instance(reasoner(r), entity(i), entity(c));
+}
+
+jboolean JNICALL individual_is_compatible(JNIEnv *, jclass, jlong r, jlong i1, jlong i2) {
+  return mvr_reasoner_individual_is_compatible(reasoner(r), entity(i1), entity(i2));
+}
+
+jlongArray JNICALL individual_abduction(JNIEnv *env, jclass, jlong r, jlong i1, jlong i2) {
+  return abduction_array(env, mvr_reasoner_individual_abduce(reasoner(r), entity(i1), entity(i2)));
+}
+
+jlongArray JNICALL individual_bonus(JNIEnv *env, jclass, jlong r, jlong i1, jlong i2) {
+  return abduction_array(env, mvr_reasoner_individual_bonus(reasoner(r), entity(i1), entity(i2)));
+}
+
+jlongArray JNICALL individual_contraction(JNIEnv *env, jclass, jlong r, jlong i1, jlong i2) {
+  return contraction_array(env, mvr_reasoner_individual_contract(reasoner(r), entity(i1), entity(i2)));
+}
+
+jlongArray JNICALL individual_covering(JNIEnv *env, jclass, jlong r, jlong i) {
+  return covering_array(env, mvr_reasoner_individual_covering(reasoner(r), entity(i)));
+}
+
+jlong JNICALL individual_difference(JNIEnv *, jclass, jlong r, jlong i1, jlong i2) {
+  return jni_handle(mvr_reasoner_individual_difference(reasoner(r), entity(i1), entity(i2)));
+}
+
+jdouble JNICALL individual_max_penalty(JNIEnv *, jclass, jlong r, jlong i) {
+  return mvr_reasoner_individual_max_penalty(reasoner(r), entity(i));
+}
+
+// Descriptions' matchmaking.
+
+jboolean JNICALL desc_is_compatible(JNIEnv *, jclass, jlong r, jlong d1, jlong d2) {
+  return mvr_reasoner_sem_desc_is_compatible(reasoner(r), desc(d1), desc(d2));
+}
+
+jlongArray JNICALL desc_abduction(JNIEnv *env, jclass, jlong d1, jlong d2) {
+  return abduction_array(env, mvr_sem_desc_abduce(desc(d1), desc(d2)));
+}
+
+jlongArray JNICALL desc_bonus(JNIEnv *env, jclass, jlong r, jlong d1, jlong d2) {
+  return abduction_array(env, mvr_sem_desc_bonus(desc(d1), desc(d2), reasoner(r)));
+}
+
+jlongArray JNICALL desc_contraction(JNIEnv *env, jclass, jlong r, jlong d1, jlong d2) {
+  return contraction_array(env, mvr_reasoner_sem_desc_contract(reasoner(r), desc(d1), desc(d2)));
+}
+
+jlongArray JNICALL desc_covering(JNIEnv *env, jclass, jlong r, jlong d) {
+  return covering_array(env, mvr_reasoner_sem_desc_covering(reasoner(r), desc(d)));
+}
+
+jlong JNICALL desc_difference(JNIEnv *, jclass, jlong r, jlong d1, jlong d2) {
+  return jni_handle(mvr_sem_desc_difference(desc(d1), desc(d2), reasoner(r)));
+}
+
+jdouble JNICALL desc_max_penalty(JNIEnv *, jclass, jlong d) { return mvr_sem_desc_abduction_max_penalty(desc(d)); }
+
+const JNINativeMethod kMethods[] = {
+    jni_native("nAlloc", "(Lcom/velqor/marvolt/AxiomProvider;)J", alloc),
+    jni_native("nFree", "(J)V", free_reasoner),
+    jni_native("nLoadIndividual", "(JJJJ)V", load_individual),
+    jni_native("nLoadIndividuals", "(JLcom/velqor/marvolt/AxiomProvider;J)V", load_individuals),
+    jni_native("nTellIndividualType", "(JJJ)V", tell_individual_type),
+    jni_native("nUnloadIndividual", "(JJ)V", unload_individual),
+    jni_native("nUnloadIndividuals", "(JJ)[J", unload_individuals),
+    jni_native("nGetTBox", "(J)[J", get_tbox),
+    jni_native("nGetABox", "(J)[J", get_abox),
+    jni_native("nGetIndividuals", "(JJ)[J", get_individuals),
+    jni_native("nClassGetDesc", "(JJ)J", class_get_desc),
+    jni_native("nIndividualGetDesc", "(JJ)J", individual_get_desc),
+    jni_native("nClassify", "(J)V", classify),
+    jni_native("nIsClassified", "(J)Z", is_classified),
+    jni_native("nIsCoherent", "(J)Z", is_coherent),
+    jni_native("nDescNormalize", "(JJ)V", desc_normalize),
+    jni_native("nDescFold", "(JJ)V", desc_fold),
+    jni_native("nDescIsSatisfiable", "(JJ)Z", desc_is_satisfiable),
+    jni_native("nDescSubsumes", "(JJJ)Z", desc_subsumes),
+    jni_native("nClassIsSatisfiable", "(JJ)Z", class_is_satisfiable),
+    jni_native("nClassSubsumes", "(JJJ)Z", class_subsumes),
+    jni_native("nGetSubClasses", "(JJZ)[J", get_sub_classes),
+    jni_native("nGetSuperClasses", "(JJZ)[J", get_super_classes),
+    jni_native("nEquivalentClasses", "(JJ)[J", equivalent_classes),
+    jni_native("nIndividualIsConsistent", "(JJ)Z", individual_is_consistent),
+    jni_native("nIndividualSubsumes", "(JJJ)Z", individual_subsumes),
+    jni_native("nIndividualIsInstance", "(JJJ)Z", individual_is_instance),
+    jni_native("nIndividualIsCompatible", "(JJJ)Z", individual_is_compatible),
+    jni_native("nIndividualAbduction", "(JJJ)[J", individual_abduction),
+    jni_native("nIndividualBonus", "(JJJ)[J", individual_bonus),
+    jni_native("nIndividualContraction", "(JJJ)[J", individual_contraction),
+    jni_native("nIndividualCovering", "(JJ)[J", individual_covering),
+    jni_native("nIndividualDifference", "(JJJ)J", individual_difference),
+    jni_native("nIndividualMaxPenalty", "(JJ)D", individual_max_penalty),
+    jni_native("nDescIsCompatible", "(JJJ)Z", desc_is_compatible),
+    jni_native("nDescAbduction", "(JJ)[J", desc_abduction),
+    jni_native("nDescBonus", "(JJJ)[J", desc_bonus),
+    jni_native("nDescContraction", "(JJJ)[J", desc_contraction),
+    jni_native("nDescCovering", "(JJ)[J", desc_covering),
+    jni_native("nDescDifference", "(JJJ)J", desc_difference),
+    jni_native("nDescMaxPenalty", "(J)D", desc_max_penalty),
+};
+
+}  // namespace
+
+const MvrJniNativeTable jni_reasoner_natives = {"com/velqor/marvolt/Reasoner", kMethods,
+                                                sizeof kMethods / sizeof kMethods[0]};

@@ -1,0 +1,86 @@
+// The matchmaking services of the reasoner: each inference on individuals of
+// its knowledge base (their normal forms, the first handle fetched first) and
+// on the caller's descriptions. Thin: one description-level call each, with
+// its result unchanged.
+#include "matchmaking/matchmaking.h"
+#include "reasoner/reasoner.h"
+
+namespace {
+
+using mvr::ServiceForm;
+
+MvrEntityPtr bottom_of(const MvrReasoner *r) { return r->kb->vocabulary.bottom; }
+
+// The two individuals' forms, a's fetched (and normalized) before b's.
+struct FormPair {
+  FormPair(MvrReasoner *r, MvrEntityPtr a, MvrEntityPtr b)
+      : first(ServiceForm::of_individual(r->kb, a)), second(ServiceForm::of_individual(r->kb, b)) {}
+  bool ok() const { return first.form && second.form; }
+  ServiceForm first, second;
+};
+
+}  // namespace
+
+bool mvr_reasoner_individual_is_compatible(MvrReasoner *reasoner, MvrEntityPtr a, MvrEntityPtr b) {
+  FormPair p(reasoner, a, b);
+  return p.ok() && mvr_sem_desc_is_compatible(p.first.form, p.second.form, bottom_of(reasoner));
+}
+
+MvrAbductionResult mvr_reasoner_individual_abduce(MvrReasoner *reasoner, MvrEntityPtr a, MvrEntityPtr b) {
+  FormPair p(reasoner, a, b);
+  return p.ok() ? mvr_sem_desc_abduce(p.first.form, p.second.form) : MvrAbductionResult{nullptr, 0.0};
+}
+
+double mvr_reasoner_individual_max_penalty(MvrReasoner *reasoner, MvrEntityPtr a) {
+  ServiceForm f = ServiceForm::of_individual(reasoner->kb, a);
+  return f.form ? mvr_sem_desc_abduction_max_penalty(f.form) : 0.0;
+}
+
+MvrContractionResult mvr_reasoner_individual_contract(MvrReasoner *reasoner, MvrEntityPtr a, MvrEntityPtr b) {
+  FormPair p(reasoner, a, b);
+  return p.ok() ? mvr_sem_desc_contract(p.first.form, p.second.form, reasoner)
+                : MvrContractionResult{nullptr, nullptr, 0.0};
+}
+
+MvrAbductionResult mvr_reasoner_individual_bonus(MvrReasoner *reasoner, MvrEntityPtr a, MvrEntityPtr b) {
+  FormPair p(reasoner, a, b);
+  return p.ok() ? mvr_sem_desc_bonus(p.first.form, p.second.form, reasoner) : MvrAbductionResult{nullptr, 0.0};
+}
+
+MvrSemDesc *mvr_reasoner_individual_difference(MvrReasoner *reasoner, MvrEntityPtr a, MvrEntityPtr b) {
+  FormPair p(reasoner, a, b);
+  return p.ok() ? mvr_sem_desc_difference(p.first.form, p.second.form, reasoner) : nullptr;
+}
+
+MvrCoverResult mvr_reasoner_individual_covering(MvrReasoner *reasoner, MvrEntityPtr a) {
+  ServiceForm f = ServiceForm::of_individual(reasoner->kb, a);
+  return f.form ? mvr_sem_desc_cover(f.form, reasoner->kb) : MvrCoverResult{nullptr, nullptr};
+}
+
+bool mvr_reasoner_sem_desc_is_compatible(const MvrReasoner *reasoner, const MvrSemDesc *a, const MvrSemDesc *b) {
+  return mvr_sem_desc_is_compatible(a, b, bottom_of(reasoner));
+}
+
+MvrAbductionResult mvr_reasoner_sem_desc_abduce(const MvrReasoner *, const MvrSemDesc *a, const MvrSemDesc *b) {
+  return mvr_sem_desc_abduce(a, b);
+}
+
+double mvr_reasoner_sem_desc_max_penalty(const MvrReasoner *, const MvrSemDesc *a) {
+  return mvr_sem_desc_abduction_max_penalty(a);
+}
+
+MvrContractionResult mvr_reasoner_sem_desc_contract(MvrReasoner *reasoner, const MvrSemDesc *a, const MvrSemDesc *b) {
+  return mvr_sem_desc_contract(a, b, reasoner);
+}
+
+MvrAbductionResult mvr_reasoner_sem_desc_bonus(MvrReasoner *reasoner, const MvrSemDesc *a, const MvrSemDesc *b) {
+  return mvr_sem_desc_bonus(a, b, reasoner);
+}
+
+MvrSemDesc *mvr_reasoner_sem_desc_difference(MvrReasoner *reasoner, const MvrSemDesc *a, const MvrSemDesc *b) {
+  return mvr_sem_desc_difference(a, b, reasoner);
+}
+
+MvrCoverResult mvr_reasoner_sem_desc_covering(MvrReasoner *reasoner, const MvrSemDesc *a) {
+  return mvr_sem_desc_cover(a, reasoner->kb);
+}
