@@ -89,7 +89,7 @@ class LibraryLoadTest {
         String out = child("com.velqor.marvolt.OutOfMemoryProbe", String.join(":", CLASSPATH), "-Xmx32m",
                            "-XX:+UseSerialGC");
         assertEquals("component list: java.lang.OutOfMemoryError\nresult array: java.lang.OutOfMemoryError\n"
-                     + "afterwards: 2000\n", out);
+                     + "string: java.lang.OutOfMemoryError\nafterwards: 2000\n", out);
     }
 
     @Test

@@ -30,7 +30,7 @@ public final class OutOfMemoryProbe {
         for (int i = 0; i < 2000; ++i) SemanticDescription.Native.addAtomic(d, i);
         long other = SemanticDescription.Native.alloc();
 
-        Throwable componentList = null, resultArray = null;
+        Throwable componentList = null, resultArray = null, string = null;
         fill();
         try {
             SemanticDescription.Native.getAtomics(d);
@@ -42,9 +42,15 @@ public final class OutOfMemoryProbe {
         } catch (Throwable t) {
             resultArray = t;
         }
+        try {
+            ReasonerMetadata.Native.getVersion();
+        } catch (Throwable t) {
+            string = t;
+        }
         ballast = null;
         System.out.println("component list: " + (componentList == null ? "ok" : componentList.getClass().getName()));
         System.out.println("result array: " + (resultArray == null ? "ok" : resultArray.getClass().getName()));
+        System.out.println("string: " + (string == null ? "ok" : string.getClass().getName()));
         long[] a = Reasoner.Native.descAbduction(other, d);
         System.out.println("afterwards: " + SemanticDescription.Native.getAtomics(a[0]).length);
         SemanticDescription.Native.free(a[0]);
