@@ -1,14 +1,35 @@
 package com.velqor.marvolt;
 
+import java.lang.ref.Cleaner;
+import java.util.Collections;
+import java.util.HashMap;
+import java.util.HashSet;
+import java.util.LinkedHashMap;
+import java.util.LinkedHashSet;
+import java.util.Map;
+import java.util.Objects;
+import java.util.Set;
+
 /**
- * A reasoner over a terminology and its individuals, driven through handles.
+ * A reasoner over a terminology and its individuals.
  *
- * <p>Handles are addresses of native objects and are not checked: pass only
- * live handles of the right kind. Result arrays of length 1 to 32 are shared
- * per length by every native call; read one before the next call that returns
- * an array of the same length. Native calls must not run concurrently.
+ * <p>Built from an {@link AxiomProvider} (or a {@link Terminology}), it answers
+ * the standard questions on concepts, individuals and descriptions, classifies
+ * the terminology, and runs the matchmaking inferences. A reasoner is closed
+ * with {@link #close()}; a {@link java.lang.ref.Cleaner} releases one that was
+ * never closed. Every call checks its arguments: a concept the reasoner does
+ * not know or an individual it has not loaded gives
+ * {@link IllegalArgumentException}, a closed reasoner or description
+ * {@link IllegalStateException}, each with a message naming it. Many threads
+ * may share one reasoner: every native call of the process is serialized, and
+ * results are copied out before the next call.
+ *
+ * <p>The nested {@link Native} class is the unchecked layer beneath: natives
+ * one to one on raw handles, which are not checked; result arrays of length 1
+ * to 32 are shared per length by every native call, and native calls must not
+ * run concurrently.
  */
-public class Reasoner {
+public class Reasoner implements AutoCloseable {
     static {
         NativeLibrary.load();
     }
@@ -262,6 +283,532 @@ public class Reasoner {
         /** The largest abduction penalty the description can give. */
         public static double descMaxPenalty(long description) {
             return Reasoner.nDescMaxPenalty(description);
+        }
+    }
+
+    // The instance API. All state below is guarded by NativeLock.MONITOR.
+
+    private final long handle;
+    private final long top;
+    private final long bottom;
+    private final Cleaner.Cleanable cleanable;
+    private boolean closed;
+    /** Concepts already found in the knowledge base. */
+    private final Set<Long> concepts = new HashSet<>();
+    /** Per loaded individual, the load its descriptions' views belong to. */
+    private final Map<Long, Long> individualEpochs = new HashMap<>();
+    private long nextEpoch = 1;
+
+    /** Releases a reasoner that was never closed. */
+    private static final class Release implements Runnable {
+        private final long handle;
+
+        Release(long handle) {
+            this.handle = handle;
+        }
+
+        @Override
+        public void run() {
+            synchronized (NativeLock.MONITOR) {
+                nFree(handle);
+            }
+        }
+    }
+
+    /**
+     * Builds a reasoner: loads the provider's terminology and its individuals
+     * (with type 1). The provider is used only during this call, which holds
+     * the process-wide lock; it must not call back into the library.
+     *
+     * @throws IllegalArgumentException if the provider's vocabulary lacks the top and bottom handles
+     * @throws IllegalStateException if the engine could not build the reasoner
+     */
+    public Reasoner(AxiomProvider provider) {
+        Objects.requireNonNull(provider, "provider");
+        long[] vocabulary = provider.vocabularyPtrs;
+        if (vocabulary == null || vocabulary.length < 2) {
+            throw new IllegalArgumentException("the provider's vocabularyPtrs must hold the top and bottom handles");
+        }
+        long h;
+        synchronized (NativeLock.MONITOR) {
+            h = nAlloc(provider);
+        }
+        if (h == 0) {
+            throw new IllegalStateException("the engine could not build a reasoner");
+        }
+        handle = h;
+        top = vocabulary[0];
+        bottom = vocabulary[1];
+        cleanable = NativeLock.CLEANER.register(this, new Release(h));
+    }
+
+    /** Builds a reasoner over the terminology and its individuals (with type 1). */
+    public Reasoner(Terminology terminology) {
+        this(Objects.requireNonNull(terminology, "terminology").axiomProvider());
+    }
+
+    /** The handle of the top concept. */
+    public long top() {
+        return top;
+    }
+
+    /** The handle of the bottom concept. */
+    public long bottom() {
+        return bottom;
+    }
+
+    /** Releases the reasoner and everything it owns; its views become unusable. A second call does nothing. */
+    @Override
+    public void close() {
+        synchronized (NativeLock.MONITOR) {
+            if (!closed) {
+                closed = true;
+                cleanable.clean();
+            }
+        }
+    }
+
+    /** Whether the reasoner was closed. */
+    public boolean isClosed() {
+        synchronized (NativeLock.MONITOR) {
+            return closed;
+        }
+    }
+
+    // Checks; the callers hold the lock.
+
+    private long live() {
+        if (closed) {
+            throw new IllegalStateException("the reasoner was closed");
+        }
+        return handle;
+    }
+
+    void checkView(Long individual, long epoch) {
+        if (closed) {
+            throw new IllegalStateException("the reasoner that owns this description was closed");
+        }
+        if (individual != null && !Objects.equals(individualEpochs.get(individual), epoch)) {
+            throw new IllegalStateException("individual " + individual
+                                            + " was unloaded or replaced since its description was read");
+        }
+    }
+
+    private long concept(long c) {
+        long r = live();
+        if (!concepts.contains(c)) {
+            if (Native.classGetDesc(r, c) == 0) {
+                throw new IllegalArgumentException("concept " + c + " is not a concept of this reasoner");
+            }
+            concepts.add(c);
+        }
+        return c;
+    }
+
+    /** The normal form of a loaded individual. */
+    private long individualDescriptionHandle(long i) {
+        long d = Native.individualGetDesc(live(), i);
+        if (d == 0) {
+            throw new IllegalArgumentException("individual " + i + " is not loaded in this reasoner");
+        }
+        return d;
+    }
+
+    private long individual(long i) {
+        individualDescriptionHandle(i);
+        return i;
+    }
+
+    private SemanticDescription individualView(long i, long d) {
+        long epoch = individualEpochs.computeIfAbsent(i, k -> nextEpoch++);
+        return SemanticDescription.view(this, d, i, epoch);
+    }
+
+    private static long type(long t) {
+        if (t < 0 || t > 255) {
+            throw new IllegalArgumentException("type " + t + " is outside 0 to 255");
+        }
+        return t;
+    }
+
+    private static Set<Long> set(long[] handles) {
+        Set<Long> out = new LinkedHashSet<>();
+        if (handles != null) {
+            for (long h : handles) {
+                out.add(h);
+            }
+        }
+        return Collections.unmodifiableSet(out);
+    }
+
+    private static double penalty(long bits) {
+        return Double.longBitsToDouble(bits);
+    }
+
+    private static AbductionResult abduction(long[] r) {
+        return new AbductionResult(SemanticDescription.owned(r[0]), penalty(r[1]));
+    }
+
+    private static ContractionResult contraction(long[] r) {
+        return new ContractionResult(SemanticDescription.owned(r[0]), SemanticDescription.owned(r[1]), penalty(r[2]));
+    }
+
+    private CoveringResult covering(long[] r) {
+        long[] a = r.clone();
+        SemanticDescription uncovered = SemanticDescription.owned(a[0]);
+        Map<Long, SemanticDescription> selected = new LinkedHashMap<>();
+        for (int i = 1; i + 1 < a.length; i += 2) {
+            selected.put(a[i], individualView(a[i], a[i + 1]));
+        }
+        return new CoveringResult(selected, uncovered);
+    }
+
+    // Terminology and classification.
+
+    /** Classifies the terminology unless it is already classified. */
+    public void classify() {
+        synchronized (NativeLock.MONITOR) {
+            Native.classify(live());
+        }
+    }
+
+    /** Whether the terminology has been classified. */
+    public boolean isClassified() {
+        synchronized (NativeLock.MONITOR) {
+            return Native.isClassified(live());
+        }
+    }
+
+    /** Whether no named concept is unsatisfiable. */
+    public boolean isCoherent() {
+        synchronized (NativeLock.MONITOR) {
+            return Native.isCoherent(live());
+        }
+    }
+
+    /** The normal form of a concept, as a read-only view valid while the reasoner is open. */
+    public SemanticDescription conceptDescription(long concept) {
+        synchronized (NativeLock.MONITOR) {
+            concept(concept);
+            return SemanticDescription.conceptView(this, Native.classGetDesc(handle, concept));
+        }
+    }
+
+    /** Every concept with its normal form (read-only views), in the knowledge base's order. */
+    public Map<Long, SemanticDescription> tbox() {
+        synchronized (NativeLock.MONITOR) {
+            long[] pairs = Native.getTBox(live());
+            Map<Long, SemanticDescription> out = new LinkedHashMap<>();
+            for (int i = 0; i + 1 < pairs.length; i += 2) {
+                concepts.add(pairs[i]);
+                out.put(pairs[i], SemanticDescription.conceptView(this, pairs[i + 1]));
+            }
+            return Collections.unmodifiableMap(out);
+        }
+    }
+
+    /** Whether the concept is satisfiable. */
+    public boolean isSatisfiable(long concept) {
+        synchronized (NativeLock.MONITOR) {
+            return Native.classIsSatisfiable(handle, concept(concept));
+        }
+    }
+
+    /** Whether {@code subsumer} subsumes {@code subsumee}, by structural subsumption of their normal forms. */
+    public boolean subsumes(long subsumer, long subsumee) {
+        synchronized (NativeLock.MONITOR) {
+            return Native.classSubsumes(handle, concept(subsumer), concept(subsumee));
+        }
+    }
+
+    /**
+     * The concepts the taxonomy places below the concept: the direct ones, or
+     * all of them, each once. Classifies first if needed. Only the
+     * representative of each node is listed.
+     */
+    public Set<Long> subClasses(long concept, boolean direct) {
+        synchronized (NativeLock.MONITOR) {
+            return set(Native.getSubClasses(handle, concept(concept), direct));
+        }
+    }
+
+    /** The concepts the taxonomy places above the concept, direct or all, each once. */
+    public Set<Long> superClasses(long concept, boolean direct) {
+        synchronized (NativeLock.MONITOR) {
+            return set(Native.getSuperClasses(handle, concept(concept), direct));
+        }
+    }
+
+    /** The concepts of the concept's taxonomy node, its representative first (the concept itself among them). */
+    public Set<Long> equivalentClasses(long concept) {
+        synchronized (NativeLock.MONITOR) {
+            return set(Native.equivalentClasses(handle, concept(concept)));
+        }
+    }
+
+    // Individuals.
+
+    /** The normal form of a loaded individual, as a view valid until it is unloaded or replaced. */
+    public SemanticDescription individualDescription(long individual) {
+        synchronized (NativeLock.MONITOR) {
+            return individualView(individual, individualDescriptionHandle(individual));
+        }
+    }
+
+    /** Every loaded individual with its normal form (views), in the knowledge base's order. */
+    public Map<Long, SemanticDescription> abox() {
+        synchronized (NativeLock.MONITOR) {
+            return individualViews(Native.getABox(live()));
+        }
+    }
+
+    /** The loaded individuals whose type shares a bit with {@code type}, with their normal forms (views). */
+    public Map<Long, SemanticDescription> individuals(long type) {
+        synchronized (NativeLock.MONITOR) {
+            return individualViews(Native.getIndividuals(live(), type(type)));
+        }
+    }
+
+    private Map<Long, SemanticDescription> individualViews(long[] pairs) {
+        Map<Long, SemanticDescription> out = new LinkedHashMap<>();
+        for (int i = 0; i + 1 < pairs.length; i += 2) {
+            out.put(pairs[i], individualView(pairs[i], pairs[i + 1]));
+        }
+        return Collections.unmodifiableMap(out);
+    }
+
+    /**
+     * Loads an individual with a copy of the description (which stays the
+     * caller's) and a type of 0 to 255; an individual loaded before under the
+     * handle is replaced, and views of its old description become unusable.
+     */
+    public void loadIndividual(long individual, SemanticDescription description, long type) {
+        synchronized (NativeLock.MONITOR) {
+            long r = live();
+            long d = SemanticDescription.live(description, "description");
+            type(type);
+            long copy = SemanticDescription.Native.copy(d);
+            if (copy == 0) {
+                throw new OutOfMemoryError("the engine could not copy the description");
+            }
+            Native.loadIndividual(r, individual, copy, type);
+            individualEpochs.put(individual, nextEpoch++);
+        }
+    }
+
+    /** Loads an individual with the given description and type. */
+    public void loadIndividual(long individual, DescriptionContent description, long type) {
+        try (SemanticDescription d = SemanticDescription.of(description)) {
+            loadIndividual(individual, d, type);
+        }
+    }
+
+    /** Loads every individual the provider lists, with the type; loaded ones under the same handles are replaced. */
+    public void loadIndividuals(AxiomProvider provider, long type) {
+        Objects.requireNonNull(provider, "provider");
+        synchronized (NativeLock.MONITOR) {
+            long r = live();
+            type(type);
+            RecordingProvider recording = new RecordingProvider(provider);
+            Native.loadIndividuals(r, recording, type);
+            for (long i : recording.individuals()) {
+                individualEpochs.put(i, nextEpoch++);
+            }
+        }
+    }
+
+    /** Sets the type of a loaded individual. */
+    public void tellIndividualType(long individual, long type) {
+        synchronized (NativeLock.MONITOR) {
+            Native.tellIndividualType(handle, individual(individual), type(type));
+        }
+    }
+
+    /** Unloads an individual; views of its description become unusable. */
+    public void unloadIndividual(long individual) {
+        synchronized (NativeLock.MONITOR) {
+            Native.unloadIndividual(handle, individual(individual));
+            individualEpochs.remove(individual);
+        }
+    }
+
+    /** Unloads every individual whose type shares a bit with {@code type}; returns their handles. */
+    public Set<Long> unloadIndividuals(long type) {
+        synchronized (NativeLock.MONITOR) {
+            Set<Long> removed = set(Native.unloadIndividuals(live(), type(type)));
+            removed.forEach(individualEpochs::remove);
+            return removed;
+        }
+    }
+
+    /** Whether the individual's description is satisfiable. */
+    public boolean isConsistent(long individual) {
+        synchronized (NativeLock.MONITOR) {
+            return Native.individualIsConsistent(handle, individual(individual));
+        }
+    }
+
+    /** Whether the first individual's description subsumes the second's. */
+    public boolean individualSubsumes(long subsumer, long subsumee) {
+        synchronized (NativeLock.MONITOR) {
+            return Native.individualSubsumes(handle, individual(subsumer), individual(subsumee));
+        }
+    }
+
+    /** Whether the individual is an instance of the concept. */
+    public boolean isInstance(long individual, long concept) {
+        synchronized (NativeLock.MONITOR) {
+            individual(individual);
+            return Native.individualIsInstance(handle, individual, concept(concept));
+        }
+    }
+
+    /** Whether a supply and a demand individual can hold together (no clash). */
+    public boolean isCompatible(long supply, long demand) {
+        synchronized (NativeLock.MONITOR) {
+            return Native.individualIsCompatible(handle, individual(supply), individual(demand));
+        }
+    }
+
+    /** What the supply individual lacks to satisfy the demand individual, with the penalty. */
+    public AbductionResult abduction(long supply, long demand) {
+        synchronized (NativeLock.MONITOR) {
+            return abduction(Native.individualAbduction(handle, individual(supply), individual(demand)));
+        }
+    }
+
+    /** What the supply individual offers beyond the demand individual, with the penalty. */
+    public AbductionResult bonus(long supply, long demand) {
+        synchronized (NativeLock.MONITOR) {
+            return abduction(Native.individualBonus(handle, individual(supply), individual(demand)));
+        }
+    }
+
+    /** What the demand individual keeps and gives up against the supply individual. */
+    public ContractionResult contraction(long supply, long demand) {
+        synchronized (NativeLock.MONITOR) {
+            return contraction(Native.individualContraction(handle, individual(supply), individual(demand)));
+        }
+    }
+
+    /** The request individual's description covered by the loaded individuals of type bit 0 (itself included). */
+    public CoveringResult covering(long request) {
+        synchronized (NativeLock.MONITOR) {
+            return covering(Native.individualCovering(handle, individual(request)));
+        }
+    }
+
+    /** What the first individual has beyond the second. */
+    public SemanticDescription difference(long first, long second) {
+        synchronized (NativeLock.MONITOR) {
+            return SemanticDescription.owned(
+                    Native.individualDifference(handle, individual(first), individual(second)));
+        }
+    }
+
+    /** The largest abduction penalty the individual's description can give as a demand. */
+    public double maxPenalty(long individual) {
+        synchronized (NativeLock.MONITOR) {
+            return Native.individualMaxPenalty(handle, individual(individual));
+        }
+    }
+
+    // Descriptions. The services expect normal forms: views of the reasoner's
+    // descriptions, or the caller's after normalize.
+
+    private static long editable(SemanticDescription d) {
+        long h = SemanticDescription.live(d, "description");
+        if (d.isView()) {
+            throw new UnsupportedOperationException("a description the reasoner owns is read-only; copy it first");
+        }
+        return h;
+    }
+
+    /** Unfolds the caller's description against the terminology and brings it to normal form, in place. */
+    public void normalize(SemanticDescription description) {
+        synchronized (NativeLock.MONITOR) {
+            Native.descNormalize(live(), editable(description));
+        }
+    }
+
+    /** Folds the caller's description back to named concepts, in place. */
+    public void fold(SemanticDescription description) {
+        synchronized (NativeLock.MONITOR) {
+            Native.descFold(live(), editable(description));
+        }
+    }
+
+    /** Whether a description in normal form is satisfiable. */
+    public boolean isSatisfiable(SemanticDescription description) {
+        synchronized (NativeLock.MONITOR) {
+            return Native.descIsSatisfiable(live(), SemanticDescription.live(description, "description"));
+        }
+    }
+
+    /** Whether the first description subsumes the second. */
+    public boolean subsumes(SemanticDescription subsumer, SemanticDescription subsumee) {
+        synchronized (NativeLock.MONITOR) {
+            return Native.descSubsumes(live(), SemanticDescription.live(subsumer, "subsumer"),
+                                       SemanticDescription.live(subsumee, "subsumee"));
+        }
+    }
+
+    /**
+     * Whether a supply and a demand description can hold together. A demand in
+     * bottom form is compatible only with a supply in bottom form; a supply in
+     * bottom form meets none of the clash tests and passes.
+     */
+    public boolean isCompatible(SemanticDescription supply, SemanticDescription demand) {
+        synchronized (NativeLock.MONITOR) {
+            return Native.descIsCompatible(live(), SemanticDescription.live(supply, "supply"),
+                                           SemanticDescription.live(demand, "demand"));
+        }
+    }
+
+    /** What the supply lacks to satisfy the demand, with the penalty. */
+    public AbductionResult abduction(SemanticDescription supply, SemanticDescription demand) {
+        synchronized (NativeLock.MONITOR) {
+            live();
+            return SemanticDescription.abduce(supply, demand);
+        }
+    }
+
+    /** What the supply offers beyond the demand, with the penalty. */
+    public AbductionResult bonus(SemanticDescription supply, SemanticDescription demand) {
+        synchronized (NativeLock.MONITOR) {
+            return abduction(Native.descBonus(live(), SemanticDescription.live(supply, "supply"),
+                                              SemanticDescription.live(demand, "demand")));
+        }
+    }
+
+    /** What the demand keeps and gives up against the supply, with the penalty. */
+    public ContractionResult contraction(SemanticDescription supply, SemanticDescription demand) {
+        synchronized (NativeLock.MONITOR) {
+            return contraction(Native.descContraction(live(), SemanticDescription.live(supply, "supply"),
+                                                      SemanticDescription.live(demand, "demand")));
+        }
+    }
+
+    /** The request covered by the loaded individuals of type bit 0. */
+    public CoveringResult covering(SemanticDescription request) {
+        synchronized (NativeLock.MONITOR) {
+            return covering(Native.descCovering(live(), SemanticDescription.live(request, "request")));
+        }
+    }
+
+    /** What the first description has beyond the second. */
+    public SemanticDescription difference(SemanticDescription first, SemanticDescription second) {
+        synchronized (NativeLock.MONITOR) {
+            return SemanticDescription.owned(Native.descDifference(live(), SemanticDescription.live(first, "first"),
+                                                                   SemanticDescription.live(second, "second")));
+        }
+    }
+
+    /** The largest abduction penalty the description can give as a demand. */
+    public double maxPenalty(SemanticDescription description) {
+        synchronized (NativeLock.MONITOR) {
+            live();
+            return description.maxPenalty();
         }
     }
 }

@@ -1,0 +1,516 @@
+package com.velqor.marvolt.owl;
+
+import com.velqor.marvolt.DescriptionBuilder;
+import com.velqor.marvolt.DescriptionContent;
+import com.velqor.marvolt.Terminology;
+import java.util.ArrayList;
+import java.util.LinkedHashMap;
+import java.util.LinkedHashSet;
+import java.util.List;
+import java.util.Map;
+import java.util.Set;
+import org.semanticweb.owlapi.model.AxiomType;
+import org.semanticweb.owlapi.model.OWLAxiom;
+import org.semanticweb.owlapi.model.OWLClass;
+import org.semanticweb.owlapi.model.OWLClassAssertionAxiom;
+import org.semanticweb.owlapi.model.OWLClassExpression;
+import org.semanticweb.owlapi.model.OWLDeclarationAxiom;
+import org.semanticweb.owlapi.model.OWLDisjointClassesAxiom;
+import org.semanticweb.owlapi.model.OWLEntity;
+import org.semanticweb.owlapi.model.OWLEquivalentClassesAxiom;
+import org.semanticweb.owlapi.model.OWLFunctionalObjectPropertyAxiom;
+import org.semanticweb.owlapi.model.OWLObjectAllValuesFrom;
+import org.semanticweb.owlapi.model.OWLObjectCardinalityRestriction;
+import org.semanticweb.owlapi.model.OWLObjectComplementOf;
+import org.semanticweb.owlapi.model.OWLObjectIntersectionOf;
+import org.semanticweb.owlapi.model.OWLObjectPropertyAssertionAxiom;
+import org.semanticweb.owlapi.model.OWLObjectPropertyExpression;
+import org.semanticweb.owlapi.model.OWLObjectPropertyRangeAxiom;
+import org.semanticweb.owlapi.model.OWLObjectSomeValuesFrom;
+import org.semanticweb.owlapi.model.OWLOntology;
+import org.semanticweb.owlapi.model.OWLSubClassOfAxiom;
+import org.semanticweb.owlapi.model.parameters.Imports;
+
+/**
+ * Maps an ontology onto a terminology of the engine's description language:
+ * named classes become concepts (owl:Thing and owl:Nothing the top and bottom
+ * concepts), object properties roles, named individuals individuals.
+ *
+ * <ul>
+ *   <li>{@code SubClassOf(A C)}: C joins A's description (all of A's such axioms
+ *       conjoined) and the named classes among C's conjuncts become A's told
+ *       subsumers. With owl:Thing as subclass, C joins the top concept's
+ *       description, which holds for every concept.
+ *   <li>{@code EquivalentClasses} with one class expression C: a definition,
+ *       given to the first named member without one; the named members are
+ *       named equivalences of each other. Without a class expression, only
+ *       named equivalences.
+ *   <li>{@code DisjointClasses} of named classes: each gets the others' negations.
+ *   <li>{@code ClassAssertion(C i)}: C joins i's description; individuals
+ *       without assertions have the empty description.
+ *   <li>{@code ObjectPropertyRange(R C)} and {@code FunctionalObjectProperty(R)}
+ *       are the inclusions owl:Thing ⊑ ∀R.C and owl:Thing ⊑ ≤ 1 R.
+ * </ul>
+ *
+ * Class expressions: named classes, {@code ObjectIntersectionOf},
+ * {@code ObjectComplementOf} of a named class, {@code ObjectAllValuesFrom},
+ * {@code ObjectSomeValuesFrom(R owl:Thing)} and the three cardinality
+ * restrictions unqualified or qualified by owl:Thing. Every other logical
+ * axiom, and every axiom with another construct, is left out and reported; an
+ * approximation is made only on request ({@link MappingOptions#approximate()})
+ * and is reported too. Axioms are read in the OWL API's order of axioms, so
+ * the mapping of an ontology is the same from run to run.
+ */
+public final class FragmentMapper {
+    private final OWLOntology ontology;
+    private final MappingOptions options;
+    private final EntityHandles handles = new EntityHandles();
+    private final Map<Long, Pending> classes = new LinkedHashMap<>();
+    private final Map<Long, DescriptionBuilder> individuals = new LinkedHashMap<>();
+    private final List<FragmentReport.Finding> findings = new ArrayList<>();
+    private int mapped;
+    private int nonLogical;
+
+    /** What one concept collects until the mapping ends. */
+    private static final class Pending {
+        final DescriptionBuilder description = new DescriptionBuilder();
+        final Set<Long> told = new LinkedHashSet<>();
+        final Set<Long> equivalences = new LinkedHashSet<>();
+        boolean defined;
+    }
+
+    /** Thrown by the expression mapping on a construct outside the fragment. */
+    private static final class Outside extends Exception {
+        Outside(String reason) {
+            super(reason, null, false, false);
+        }
+    }
+
+    private FragmentMapper(OWLOntology ontology, MappingOptions options) {
+        this.ontology = ontology;
+        this.options = options;
+    }
+
+    /** Maps the ontology and its imports exactly, without approximations. */
+    public static MappedOntology map(OWLOntology ontology) {
+        return map(ontology, MappingOptions.EXACT);
+    }
+
+    /** Maps the ontology with the given options. */
+    public static MappedOntology map(OWLOntology ontology, MappingOptions options) {
+        return new FragmentMapper(ontology, options).run();
+    }
+
+    private Imports imports() {
+        return options.imports() ? Imports.INCLUDED : Imports.EXCLUDED;
+    }
+
+    private MappedOntology run() {
+        classes.put(EntityHandles.TOP, new Pending());
+        classes.put(EntityHandles.BOTTOM, new Pending());
+        classes.get(EntityHandles.BOTTOM).description.atom(EntityHandles.BOTTOM);
+        ontology.classesInSignature(imports()).sorted().forEach(c -> pending(c));
+        ontology.objectPropertiesInSignature(imports()).sorted()
+                .forEach(p -> handles.addRole(p.getIRI()));
+        ontology.individualsInSignature(imports()).sorted().forEach(i -> individual(i.getIRI()));
+        ontology.axioms(imports()).sorted().forEach(this::axiom);
+
+        Terminology.Builder t = Terminology.builder(EntityHandles.TOP, EntityHandles.BOTTOM);
+        for (Map.Entry<Long, Pending> e : classes.entrySet()) {
+            Pending p = e.getValue();
+            t.concept(new Terminology.Concept(e.getKey(), p.description.content(), new ArrayList<>(p.told),
+                                              new ArrayList<>(p.equivalences), p.defined));
+        }
+        individuals.forEach((h, d) -> t.individual(h, d.content()));
+        return new MappedOntology(ontology, handles, t.build(),
+                                  new FragmentReport(findings, mapped, nonLogical));
+    }
+
+    private Pending pending(OWLClass c) {
+        long h = handles.addClass(c.getIRI());
+        return classes.computeIfAbsent(h, k -> new Pending());
+    }
+
+    private DescriptionBuilder individual(org.semanticweb.owlapi.model.IRI iri) {
+        return individuals.computeIfAbsent(handles.addIndividual(iri), k -> new DescriptionBuilder());
+    }
+
+    private long role(OWLObjectPropertyExpression p) throws Outside {
+        if (p.isAnonymous()) {
+            throw new Outside("inverse object property " + p + " is outside the fragment");
+        }
+        if (p.isOWLTopObjectProperty() || p.isOWLBottomObjectProperty()) {
+            throw new Outside(p + " is outside the fragment");
+        }
+        return handles.addRole(p.asOWLObjectProperty().getIRI());
+    }
+
+    private void outside(OWLAxiom axiom, String reason) {
+        findings.add(new FragmentReport.Finding(axiom, FragmentReport.Kind.OUTSIDE, reason));
+    }
+
+    private void approximated(OWLAxiom axiom, String reason) {
+        findings.add(new FragmentReport.Finding(axiom, FragmentReport.Kind.APPROXIMATED, reason));
+    }
+
+    /** Counts an exact mapping, or reports the approximations it needed. */
+    private void done(OWLAxiom axiom, List<String> notes) {
+        if (notes.isEmpty()) {
+            mapped++;
+        } else {
+            approximated(axiom, String.join("; ", notes));
+        }
+    }
+
+    private void axiom(OWLAxiom axiom) {
+        if (axiom instanceof OWLDeclarationAxiom d) {
+            declare(d.getEntity());
+            nonLogical++;
+            return;
+        }
+        if (!axiom.isLogicalAxiom()) {
+            nonLogical++;
+            return;
+        }
+        try {
+            if (axiom instanceof OWLSubClassOfAxiom a) {
+                subClassOf(a);
+            } else if (axiom instanceof OWLEquivalentClassesAxiom a) {
+                equivalentClasses(a);
+            } else if (axiom instanceof OWLDisjointClassesAxiom a) {
+                disjointClasses(a);
+            } else if (axiom instanceof OWLClassAssertionAxiom a) {
+                classAssertion(a);
+            } else if (axiom instanceof OWLObjectPropertyRangeAxiom a) {
+                range(a);
+            } else if (axiom instanceof OWLFunctionalObjectPropertyAxiom a) {
+                functional(a);
+            } else if (axiom instanceof OWLObjectPropertyAssertionAxiom a) {
+                propertyAssertion(a);
+            } else {
+                outside(axiom, reason(axiom.getAxiomType()));
+            }
+        } catch (Outside e) {
+            outside(axiom, e.getMessage());
+        }
+    }
+
+    private void declare(OWLEntity e) {
+        if (e.isOWLClass()) {
+            pending(e.asOWLClass());
+        } else if (e.isOWLObjectProperty()) {
+            handles.addRole(e.getIRI());
+        } else if (e.isOWLNamedIndividual()) {
+            individual(e.getIRI());
+        }
+    }
+
+    private static String reason(AxiomType<?> type) {
+        if (type == AxiomType.OBJECT_PROPERTY_DOMAIN) {
+            return "a domain is the general inclusion ObjectSomeValuesFrom(R owl:Thing) ⊑ C, outside the fragment";
+        }
+        if (type == AxiomType.DISJOINT_UNION) {
+            return "DisjointUnion states a union, outside the fragment";
+        }
+        String name = type.getName();
+        if (name.startsWith("Data") || name.contains("DataProperty") || name.startsWith("Datatype")) {
+            return name + ": data properties and datatypes are outside the fragment";
+        }
+        if (name.contains("ObjectProperty") || name.contains("ObjectProperties")) {
+            return name + ": of the object property axioms only ranges and functionality are mapped";
+        }
+        if (type == AxiomType.SAME_INDIVIDUAL || type == AxiomType.DIFFERENT_INDIVIDUALS) {
+            return name + ": descriptions cannot name individuals";
+        }
+        return name + " axioms are outside the fragment";
+    }
+
+    private void subClassOf(OWLSubClassOfAxiom a) throws Outside {
+        OWLClassExpression sub = a.getSubClass();
+        if (sub.isOWLNothing() || a.getSuperClass().isOWLThing()) {
+            mapped++; // holds in every interpretation
+            return;
+        }
+        if (sub.isAnonymous()) {
+            throw new Outside("the subclass " + sub + " is a class expression: general concept inclusions are "
+                              + "outside the fragment");
+        }
+        List<String> notes = new ArrayList<>();
+        DescriptionBuilder d = new DescriptionBuilder();
+        expression(a.getSuperClass(), approximating(), d, notes);
+        Pending p = pending(sub.asOWLClass());
+        p.description.and(d.content());
+        if (!sub.isOWLThing()) {
+            told(a.getSuperClass(), p);
+        }
+        done(a, notes);
+    }
+
+    /** The named classes among the conjuncts of a superclass become told subsumers. */
+    private void told(OWLClassExpression sup, Pending p) {
+        for (OWLClassExpression c : conjuncts(sup)) {
+            if (!c.isAnonymous() && !c.isOWLThing()) {
+                p.told.add(handles.addClass(c.asOWLClass().getIRI()));
+            }
+        }
+    }
+
+    private static List<OWLClassExpression> conjuncts(OWLClassExpression e) {
+        List<OWLClassExpression> out = new ArrayList<>();
+        if (e instanceof OWLObjectIntersectionOf i) {
+            for (OWLClassExpression op : i.getOperandsAsList()) {
+                out.addAll(conjuncts(op));
+            }
+        } else {
+            out.add(e);
+        }
+        return out;
+    }
+
+    private void equivalentClasses(OWLEquivalentClassesAxiom a) throws Outside {
+        List<OWLClass> named = new ArrayList<>();
+        List<OWLClassExpression> complex = new ArrayList<>();
+        for (OWLClassExpression e : a.getOperandsAsList()) {
+            if (e.isAnonymous()) {
+                complex.add(e);
+            } else {
+                named.add(e.asOWLClass());
+            }
+        }
+        if (complex.size() > 1) {
+            throw new Outside("EquivalentClasses with more than one class expression: only definitions of "
+                              + "named classes are mapped");
+        }
+        if (complex.isEmpty()) {
+            equivalences(named);
+            mapped++;
+            return;
+        }
+        OWLClassExpression expr = complex.get(0);
+        if (named.stream().anyMatch(OWLClass::isOWLNothing)) {
+            throw new Outside("a class expression equivalent to owl:Nothing is outside the fragment");
+        }
+        List<String> notes = new ArrayList<>();
+        DescriptionBuilder def = new DescriptionBuilder();
+        boolean asSubclass = false;
+        try {
+            expression(expr, false, def, notes);
+        } catch (Outside e) {
+            if (!options.approximate()) {
+                throw e;
+            }
+            // C' ⊒ C: from A ≡ C follows A ⊑ C', a sound reading.
+            def = new DescriptionBuilder();
+            notes.clear();
+            expression(expr, true, def, notes);
+            notes.add(0, "definition read as a subclass axiom (" + e.getMessage() + ")");
+            asSubclass = true;
+        }
+        if (named.stream().anyMatch(OWLClass::isOWLThing)) {
+            // owl:Thing ≡ C: C holds for everything, the other members are top.
+            equivalences(named);
+            classes.get(EntityHandles.TOP).description.and(def.content());
+            done(a, notes);
+            return;
+        }
+        Pending target = null;
+        if (!asSubclass) {
+            for (OWLClass c : named) {
+                if (!pending(c).defined) {
+                    target = pending(c);
+                    break;
+                }
+            }
+            if (target == null) {
+                if (!options.approximate()) {
+                    throw new Outside(named.get(0) + " already has a definition; only one is mapped");
+                }
+                notes.add("a further definition of " + named.get(0) + " read as a subclass axiom");
+            }
+        }
+        equivalences(named);
+        Pending p = target != null ? target : pending(named.get(0));
+        p.defined |= target != null;
+        p.description.and(def.content());
+        told(expr, p);
+        done(a, notes);
+    }
+
+    /** Each named member of an equivalence gets the others as named equivalences. */
+    private void equivalences(List<OWLClass> named) {
+        for (OWLClass c : named) {
+            for (OWLClass other : named) {
+                if (!other.equals(c)) {
+                    pending(c).equivalences.add(handles.addClass(other.getIRI()));
+                }
+            }
+        }
+    }
+
+    private void disjointClasses(OWLDisjointClassesAxiom a) throws Outside {
+        List<OWLClassExpression> ops = a.getOperandsAsList();
+        for (OWLClassExpression e : ops) {
+            if (e.isAnonymous()) {
+                throw new Outside("DisjointClasses with the class expression " + e
+                                  + ": only disjointness of named classes is mapped");
+            }
+        }
+        for (OWLClassExpression e : ops) {
+            if (e.isOWLNothing() || e.isOWLThing()) {
+                continue;
+            }
+            Pending p = pending(e.asOWLClass());
+            for (OWLClassExpression other : ops) {
+                if (other.equals(e) || other.isOWLNothing()) {
+                    continue;
+                }
+                if (other.isOWLThing()) { // disjoint with everything: unsatisfiable
+                    p.description.atom(EntityHandles.BOTTOM);
+                    p.told.add(EntityHandles.BOTTOM);
+                } else {
+                    p.description.not(handles.addClass(other.asOWLClass().getIRI()));
+                }
+            }
+        }
+        mapped++;
+    }
+
+    private void classAssertion(OWLClassAssertionAxiom a) throws Outside {
+        if (a.getIndividual().isAnonymous()) {
+            throw new Outside("anonymous individuals are outside the fragment");
+        }
+        List<String> notes = new ArrayList<>();
+        DescriptionBuilder d = new DescriptionBuilder();
+        expression(a.getClassExpression(), approximating(), d, notes);
+        individual(a.getIndividual().asOWLNamedIndividual().getIRI()).and(d.content());
+        done(a, notes);
+    }
+
+    private void range(OWLObjectPropertyRangeAxiom a) throws Outside {
+        long r = role(a.getProperty());
+        List<String> notes = new ArrayList<>();
+        DescriptionBuilder filler = new DescriptionBuilder();
+        expression(a.getRange(), approximating(), filler, notes);
+        classes.get(EntityHandles.TOP).description.all(r, filler.content());
+        done(a, notes);
+    }
+
+    private void functional(OWLFunctionalObjectPropertyAxiom a) throws Outside {
+        classes.get(EntityHandles.TOP).description.atMost(role(a.getProperty()), 1);
+        mapped++;
+    }
+
+    private void propertyAssertion(OWLObjectPropertyAssertionAxiom a) throws Outside {
+        if (!options.approximate()) {
+            throw new Outside("object property assertions relate individuals, which descriptions cannot name");
+        }
+        if (a.getSubject().isAnonymous()) {
+            throw new Outside("anonymous individuals are outside the fragment");
+        }
+        long r = role(a.getProperty());
+        individual(a.getSubject().asOWLNamedIndividual().getIRI()).atLeast(r, 1);
+        approximated(a, "read as ObjectMinCardinality(1 " + a.getProperty() + ") on the subject");
+    }
+
+    private boolean approximating() {
+        return options.approximate();
+    }
+
+    /**
+     * Adds the class expression to d. With weaken, a construct just outside the
+     * fragment is replaced by a weaker one (sound where the expression stands
+     * on the right of a subsumption) and noted.
+     */
+    private void expression(OWLClassExpression e, boolean weaken, DescriptionBuilder d, List<String> notes)
+            throws Outside {
+        switch (e.getClassExpressionType()) {
+            case OWL_CLASS -> {
+                if (e.isOWLNothing()) {
+                    d.atom(EntityHandles.BOTTOM);
+                } else if (!e.isOWLThing()) {
+                    d.atom(handles.addClass(e.asOWLClass().getIRI()));
+                }
+            }
+            case OBJECT_INTERSECTION_OF -> {
+                for (OWLClassExpression op : ((OWLObjectIntersectionOf) e).getOperandsAsList()) {
+                    expression(op, weaken, d, notes);
+                }
+            }
+            case OBJECT_COMPLEMENT_OF -> {
+                OWLClassExpression op = ((OWLObjectComplementOf) e).getOperand();
+                if (op.isAnonymous()) {
+                    throw new Outside("ObjectComplementOf of the class expression " + op
+                                      + ": only named classes are negated");
+                }
+                if (op.isOWLThing()) {
+                    d.atom(EntityHandles.BOTTOM);
+                } else if (!op.isOWLNothing()) {
+                    d.not(handles.addClass(op.asOWLClass().getIRI()));
+                }
+            }
+            case OBJECT_ALL_VALUES_FROM -> {
+                OWLObjectAllValuesFrom all = (OWLObjectAllValuesFrom) e;
+                long r = role(all.getProperty());
+                DescriptionBuilder filler = new DescriptionBuilder();
+                expression(all.getFiller(), weaken, filler, notes);
+                d.all(r, filler.content());
+            }
+            case OBJECT_SOME_VALUES_FROM -> {
+                OWLObjectSomeValuesFrom some = (OWLObjectSomeValuesFrom) e;
+                long r = role(some.getProperty());
+                qualified(e, some.getFiller(), 1, weaken, notes);
+                if (some.getFiller().isOWLNothing()) {
+                    d.atom(EntityHandles.BOTTOM);
+                } else {
+                    d.atLeast(r, 1);
+                }
+            }
+            case OBJECT_MIN_CARDINALITY, OBJECT_EXACT_CARDINALITY, OBJECT_MAX_CARDINALITY -> {
+                OWLObjectCardinalityRestriction c = (OWLObjectCardinalityRestriction) e;
+                long r = role(c.getProperty());
+                long n = c.getCardinality();
+                if (n >= DescriptionBuilder.UNBOUNDED) {
+                    throw new Outside("cardinality " + n + " is above the largest the engine holds ("
+                                      + (DescriptionBuilder.UNBOUNDED - 1) + ")");
+                }
+                boolean max = e.getClassExpressionType() == org.semanticweb.owlapi.model.ClassExpressionType
+                        .OBJECT_MAX_CARDINALITY;
+                boolean min = !max;
+                if (c.getFiller().isOWLNothing()) {
+                    if (min && n > 0) {
+                        d.atom(EntityHandles.BOTTOM); // at least n fillers in owl:Nothing
+                    }
+                    return; // at most n fillers in owl:Nothing holds everywhere
+                }
+                if (!c.getFiller().isOWLThing()) {
+                    if (max || !weaken) {
+                        throw new Outside(e + " is qualified: only owl:Thing as filler is mapped");
+                    }
+                    qualified(e, c.getFiller(), n, true, notes);
+                    d.atLeast(r, n);
+                    return;
+                }
+                if (min) {
+                    d.atLeast(r, n);
+                }
+                if (max || e.getClassExpressionType()
+                        == org.semanticweb.owlapi.model.ClassExpressionType.OBJECT_EXACT_CARDINALITY) {
+                    d.atMost(r, n);
+                }
+            }
+            default -> throw new Outside(e.getClassExpressionType().getName() + " is outside the fragment");
+        }
+    }
+
+    /** Accepts a qualified at-least restriction only as a noted weakening. */
+    private static void qualified(OWLClassExpression e, OWLClassExpression filler, long n, boolean weaken,
+                                  List<String> notes) throws Outside {
+        if (filler.isOWLThing() || filler.isOWLNothing()) {
+            return;
+        }
+        if (!weaken) {
+            throw new Outside(e + " is qualified: only owl:Thing as filler is mapped");
+        }
+        notes.add(e + " read as at least " + n + " unqualified");
+    }
+}

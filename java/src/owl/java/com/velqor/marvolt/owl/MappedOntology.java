@@ -1,0 +1,151 @@
+package com.velqor.marvolt.owl;
+
+import com.velqor.marvolt.AxiomProvider;
+import com.velqor.marvolt.DescriptionContent;
+import com.velqor.marvolt.StringProvider;
+import com.velqor.marvolt.Terminology;
+import java.util.ArrayList;
+import java.util.List;
+import org.semanticweb.owlapi.apibinding.OWLManager;
+import org.semanticweb.owlapi.model.IRI;
+import org.semanticweb.owlapi.model.OWLClass;
+import org.semanticweb.owlapi.model.OWLClassExpression;
+import org.semanticweb.owlapi.model.OWLDataFactory;
+import org.semanticweb.owlapi.model.OWLNamedIndividual;
+import org.semanticweb.owlapi.model.OWLObjectProperty;
+import org.semanticweb.owlapi.model.OWLOntology;
+
+/**
+ * An ontology mapped onto the engine: the terminology to build a reasoner from,
+ * the handles of its classes, object properties and individuals with their
+ * IRIs, and the report of what the mapping left out or approximated.
+ */
+public final class MappedOntology {
+    private final OWLOntology ontology;
+    private final EntityHandles handles;
+    private final Terminology terminology;
+    private final FragmentReport report;
+    private final OWLDataFactory factory = OWLManager.getOWLDataFactory();
+
+    MappedOntology(OWLOntology ontology, EntityHandles handles, Terminology terminology, FragmentReport report) {
+        this.ontology = ontology;
+        this.handles = handles;
+        this.terminology = terminology;
+        this.report = report;
+    }
+
+    /** The ontology that was mapped. */
+    public OWLOntology ontology() {
+        return ontology;
+    }
+
+    public EntityHandles handles() {
+        return handles;
+    }
+
+    /** Concepts (top and bottom first) and individuals as the engine reads them. */
+    public Terminology terminology() {
+        return terminology;
+    }
+
+    public FragmentReport report() {
+        return report;
+    }
+
+    /** A provider of this terminology, for {@link com.velqor.marvolt.Reasoner#Reasoner(AxiomProvider)}. */
+    public AxiomProvider axiomProvider() {
+        return terminology.axiomProvider();
+    }
+
+    /** A string provider giving each handle its IRI and its short name. */
+    public StringProvider stringProvider() {
+        return new StringProvider() {
+            @Override
+            public String getString(long entityPtr) {
+                return handles.iri(entityPtr).toString();
+            }
+
+            @Override
+            public String getShortString(long entityPtr) {
+                return handles.shortName(entityPtr);
+            }
+        };
+    }
+
+    /**
+     * The handle of a class of the ontology.
+     *
+     * @throws IllegalArgumentException if the ontology has no such class
+     */
+    public long handle(OWLClass c) {
+        return require(handles.classHandle(c.getIRI()), "class", c.getIRI());
+    }
+
+    /** The handle of a named individual of the ontology. */
+    public long handle(OWLNamedIndividual i) {
+        return require(handles.individualHandle(i.getIRI()), "individual", i.getIRI());
+    }
+
+    /** The handle of an object property of the ontology. */
+    public long handle(OWLObjectProperty p) {
+        return require(handles.roleHandle(p.getIRI()), "object property", p.getIRI());
+    }
+
+    private static long require(long h, String kind, IRI iri) {
+        if (h < 0) {
+            throw new IllegalArgumentException("the ontology has no " + kind + " " + iri);
+        }
+        return h;
+    }
+
+    /** The class of a concept handle. */
+    public OWLClass owlClass(long handle) {
+        return factory.getOWLClass(iri(handle, EntityHandles.Kind.CLASS));
+    }
+
+    /** The individual of an individual handle. */
+    public OWLNamedIndividual individual(long handle) {
+        return factory.getOWLNamedIndividual(iri(handle, EntityHandles.Kind.INDIVIDUAL));
+    }
+
+    /** The object property of a role handle. */
+    public OWLObjectProperty property(long handle) {
+        return factory.getOWLObjectProperty(iri(handle, EntityHandles.Kind.ROLE));
+    }
+
+    private IRI iri(long handle, EntityHandles.Kind kind) {
+        if (handles.kind(handle) != kind) {
+            throw new IllegalArgumentException("handle " + handle + " names a " + handles.kind(handle)
+                                               + ", not a " + kind);
+        }
+        return handles.iri(handle);
+    }
+
+    /**
+     * The class expression of a description: owl:Thing for the empty one, the
+     * single constituent alone, otherwise their intersection. At-least and
+     * at-most restrictions are unqualified cardinality restrictions.
+     */
+    public OWLClassExpression classExpression(DescriptionContent d) {
+        List<OWLClassExpression> parts = new ArrayList<>();
+        for (long a : d.atoms()) {
+            parts.add(owlClass(a));
+        }
+        for (long n : d.negated()) {
+            parts.add(factory.getOWLObjectComplementOf(owlClass(n)));
+        }
+        for (DescriptionContent.Restriction r : d.atLeast()) {
+            parts.add(factory.getOWLObjectMinCardinality((int) r.cardinality(), property(r.role())));
+        }
+        for (DescriptionContent.Restriction r : d.atMost()) {
+            parts.add(factory.getOWLObjectMaxCardinality((int) r.cardinality(), property(r.role())));
+        }
+        for (DescriptionContent.Universal u : d.universals()) {
+            parts.add(factory.getOWLObjectAllValuesFrom(property(u.role()), classExpression(u.filler())));
+        }
+        if (parts.isEmpty()) {
+            return factory.getOWLThing();
+        }
+        return parts.size() == 1 ? parts.get(0) : factory.getOWLObjectIntersectionOf(parts);
+    }
+}
