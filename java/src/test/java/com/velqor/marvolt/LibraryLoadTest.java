@@ -39,10 +39,16 @@ class LibraryLoadTest {
 
     /** Runs LoadProbe in a child JVM with the class path; its output. */
     static String probe(String classpath) throws IOException, InterruptedException {
-        Process p = new ProcessBuilder(JAVA, "-Xcheck:jni", "-Dmarvolt.library=" + LIBRARY, "-cp", classpath,
-                                       "com.velqor.marvolt.LoadProbe")
-                            .redirectErrorStream(true)
-                            .start();
+        return child("com.velqor.marvolt.LoadProbe", classpath);
+    }
+
+    /** Runs the main class in a child JVM checking JNI use; its output. */
+    static String child(String mainClass, String classpath, String... options)
+            throws IOException, InterruptedException {
+        List<String> command = new ArrayList<>(List.of(JAVA, "-Xcheck:jni", "-Dmarvolt.library=" + LIBRARY));
+        command.addAll(List.of(options));
+        command.addAll(List.of("-cp", classpath, mainClass));
+        Process p = new ProcessBuilder(command).redirectErrorStream(true).start();
         String out = new String(p.getInputStream().readAllBytes(), StandardCharsets.UTF_8);
         assertEquals(0, p.waitFor(), out);
         assertFalse(out.contains("WARNING in native method") || out.contains("FATAL"), out);
@@ -76,6 +82,14 @@ class LibraryLoadTest {
     void completeClassesLoadAndBind() throws Exception {
         String out = probe(String.join(":", CLASSPATH));
         assertEquals("first: ok\nthen: ok\n", out);
+    }
+
+    @Test
+    void arraysTheHeapCannotHoldThrowOutOfMemoryError() throws Exception {
+        String out = child("com.velqor.marvolt.OutOfMemoryProbe", String.join(":", CLASSPATH), "-Xmx32m",
+                           "-XX:+UseSerialGC");
+        assertEquals("component list: java.lang.OutOfMemoryError\nresult array: java.lang.OutOfMemoryError\n"
+                     + "string: java.lang.OutOfMemoryError\nafterwards: 2000\n", out);
     }
 
     @Test
