@@ -28,8 +28,9 @@
  * C++ code already expects from an allocation that fails (std::vector and
  * new throw it too). std::expected is C++23 and absent from g++ 12 in C++20
  * mode, and an exception lets constructors and operators report the failure,
- * which a returned value cannot. Nothing else throws. Code using this
- * header is built with exceptions enabled; the library itself is not.
+ * which a returned value cannot. Otherwise only the std::vector results
+ * (std::bad_alloc) and a walk's callable throw. Code using this header is
+ * built with exceptions enabled; the library itself is not.
  */
 #ifndef MARVOLT_HPP
 #define MARVOLT_HPP
