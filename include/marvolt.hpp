@@ -28,8 +28,9 @@
  * C++ code already expects from an allocation that fails (std::vector and
  * new throw it too). std::expected is C++23 and absent from g++ 12 in C++20
  * mode, and an exception lets constructors and operators report the failure,
- * which a returned value cannot. Nothing else throws. Code using this
- * header is built with exceptions enabled; the library itself is not.
+ * which a returned value cannot. Otherwise only the std::vector results
+ * (std::bad_alloc) and a walk's callable throw. Code using this header is
+ * built with exceptions enabled; the library itself is not.
  */
 #ifndef MARVOLT_HPP
 #define MARVOLT_HPP
@@ -359,6 +360,29 @@ struct walk {
   }
 };
 
+template <class F, class... Args>
+constexpr auto step_for(bool (*)(void *, Args...)) noexcept {
+  return &walk<F>::template step<Args...>;
+}
+
+// Runs one C walk: call(&iterator) with an Iterator record whose callback
+// forwards to f, then rethrows what f threw.
+template <class Iterator, class F, class Call>
+void run_walk(F &f, Call &&call) {
+  walk<F> w{f};
+  const Iterator it{&w, step_for<F>(decltype(Iterator::callback){})};
+  call(&it);
+  w.rethrow();
+}
+
+// A walk's handles collected in the order reported.
+template <class Walk>
+std::vector<MvrEntityPtr> collect(Walk &&walk_with) {
+  std::vector<MvrEntityPtr> out;
+  walk_with([&out](MvrEntityPtr h) { out.push_back(h); });
+  return out;
+}
+
 }  // namespace detail
 
 // ==== Knowledge base ====
@@ -430,6 +454,63 @@ class kb_view {
     return removed.items();
   }
 
+  // Reading back. Lists and maps come in bucket order; the descriptions in
+  // them and those passed to callables are the base's normal forms.
+  MvrVocabulary vocabulary() const noexcept { return mvr_kb_get_vocabulary(kb_); }
+  entity top() const noexcept { return vocabulary().top; }
+  entity bottom() const noexcept { return vocabulary().bottom; }
+  uint32_t tbox_size() const noexcept { return mvr_kb_get_tbox_size(kb_); }
+  uint32_t abox_size() const noexcept { return mvr_kb_get_abox_size(kb_); }
+  uint32_t individuals_count(uint8_t mask) const noexcept { return mvr_kb_get_individuals_count(kb_, mask); }
+  std::vector<entity> concepts() const {
+    detail::entity_vector v;
+    mvr_kb_get_concepts(kb_, v.get());
+    return v.items();
+  }
+  std::vector<entity> individuals() const {
+    detail::entity_vector v;
+    mvr_kb_get_individuals(kb_, v.get());
+    return v.items();
+  }
+  desc_map tbox() const {
+    desc_map m;
+    mvr_kb_get_tbox(kb_, m.get());
+    return m;
+  }
+  desc_map abox() const {
+    desc_map m;
+    mvr_kb_get_abox(kb_, m.get());
+    return m;
+  }
+
+  // Walks: f(concept), f(concept, view), f(individual, type),
+  // f(individual, view, type); with a mask, only the matching individuals.
+  template <class F>
+  void for_each_concept(F &&f) const {
+    detail::run_walk<MvrEntityIterator>(f, [this](auto *it) { mvr_kb_iterate_concept_ptrs(kb_, it); });
+  }
+  template <class F>
+  void for_each_tbox(F &&f) const {
+    detail::run_walk<MvrTBoxIterator>(f, [this](auto *it) { mvr_kb_iterate_tbox(kb_, it); });
+  }
+  template <class F>
+  void for_each_individual(F &&f) const {
+    detail::run_walk<MvrIndividualIterator>(f, [this](auto *it) { mvr_kb_iterate_individual_ptrs(kb_, it); });
+  }
+  template <class F>
+  void for_each_individual(uint8_t mask, F &&f) const {
+    detail::run_walk<MvrIndividualIterator>(
+        f, [this, mask](auto *it) { mvr_kb_iterate_individual_ptrs_type(kb_, mask, it); });
+  }
+  template <class F>
+  void for_each_abox(F &&f) const {
+    detail::run_walk<MvrABoxIterator>(f, [this](auto *it) { mvr_kb_iterate_abox(kb_, it); });
+  }
+  template <class F>
+  void for_each_abox(uint8_t mask, F &&f) const {
+    detail::run_walk<MvrABoxIterator>(f, [this, mask](auto *it) { mvr_kb_iterate_individuals_type(kb_, mask, it); });
+  }
+
  private:
   MvrKb *kb_;
 };
@@ -485,6 +566,34 @@ class reasoner {
   }
   description sem_desc_intersect(desc_view a, desc_view b) const {
     return description::adopt(mvr_reasoner_sem_desc_intersect(r_, a.get(), b.get()));
+  }
+
+  // Classification and the taxonomy. The walks classify first when needed
+  // and report node representatives as the C walks do: all = true goes up
+  // (down) to top (bottom) and reports a node once per path reaching it.
+  void classify() noexcept { mvr_reasoner_classify(r_); }
+  bool is_classified() const noexcept { return mvr_reasoner_is_classified(r_); }
+  bool is_coherent() noexcept { return mvr_reasoner_is_coherent(r_); }
+  template <class F>
+  void for_each_subsumer(entity c, bool all, F &&f) {
+    detail::run_walk<MvrEntityIterator>(f, [&](auto *it) { mvr_reasoner_iterate_subsumers(r_, c, all, it); });
+  }
+  template <class F>
+  void for_each_subsumed(entity c, bool all, F &&f) {
+    detail::run_walk<MvrEntityIterator>(f, [&](auto *it) { mvr_reasoner_iterate_subsumed(r_, c, all, it); });
+  }
+  template <class F>
+  void for_each_equivalent(entity c, F &&f) {
+    detail::run_walk<MvrEntityIterator>(f, [&](auto *it) { mvr_reasoner_iterate_equivalents(r_, c, it); });
+  }
+  std::vector<entity> subsumers(entity c, bool all = false) {
+    return detail::collect([&](auto &&f) { for_each_subsumer(c, all, f); });
+  }
+  std::vector<entity> subsumed(entity c, bool all = false) {
+    return detail::collect([&](auto &&f) { for_each_subsumed(c, all, f); });
+  }
+  std::vector<entity> equivalents(entity c) {
+    return detail::collect([&](auto &&f) { for_each_equivalent(c, f); });
   }
 
   // Matchmaking on individuals (first the supply, then the demand) and on

@@ -1,6 +1,8 @@
 # Installs the build into a fresh prefix under WORK, checks the installed
 # files, then configures, builds and runs the consumer project against that
-# prefix twice: found as a CMake package and found with pkg-config.
+# prefix twice: found as a CMake package and found with pkg-config; with
+# the Java binding built, compiles and runs a Java program against the
+# installed jar.
 #   BUILD_DIR, SOURCE_DIR, WORK        the engine's build, the consumer project, a scratch directory
 #   GENERATOR, C_COMPILER, CXX_COMPILER the toolchain of the engine's build
 #   FLAGS, LINK_FLAGS                  compile and link options of the engine's build (sanitizers)
@@ -62,3 +64,16 @@ foreach(mode package pkg-config)
     message(STATUS "${mode}: ${out}")
   endforeach()
 endforeach()
+
+# Java: the installed jar with the installed library on java.library.path.
+# Not in a sanitizer build, whose library needs the sanitizer runtime
+# preloaded into the JVM (the JUnit suite runs it that way).
+if(EXPECT_JAR AND NOT FLAGS)
+  find_program(JAVAC javac REQUIRED)
+  find_program(JAVA java REQUIRED)
+  set(jar ${prefix}/${DATADIR}/java/marvolt.jar)
+  file(MAKE_DIRECTORY ${WORK}/java)
+  run(${JAVAC} -d ${WORK}/java -cp ${jar} ${SOURCE_DIR}/Consumer.java)
+  run(${JAVA} -cp ${jar}:${WORK}/java -Djava.library.path=${prefix}/${LIBDIR} Consumer)
+  message(STATUS "java: ${out}")
+endif()

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stdexcept>
 #include <type_traits>
 #include <vector>
 
@@ -129,6 +130,88 @@ TEST(CppCovering, SelectedIndividualsAreViewsOfTheBase) {
   EXPECT_TRUE(c.selected.empty());
   EXPECT_EQ(std::distance(moved.selected.begin(), moved.selected.end()), std::ptrdiff_t(chosen.size()));
   EXPECT_THROW(marvolt::covering::adopt(MvrCoverResult{nullptr, mvr_sem_desc_alloc()}), std::bad_alloc);
+}
+
+TEST(CppKnowledgeBase, ListsAndMapsAgreeWithTheWalks) {
+  TestProvider source = terminology();
+  marvolt::reasoner r = reasoner_of(source);
+  marvolt::kb_view kb = r.kb();
+  EXPECT_EQ(kb.top(), 1u);
+  EXPECT_EQ(kb.bottom(), kBottom);
+  std::vector<entity> walked;
+  kb.for_each_concept([&](entity c) { walked.push_back(c); });
+  EXPECT_EQ(walked, kb.concepts());
+  EXPECT_EQ(walked.size(), kb.tbox_size());
+
+  marvolt::desc_map tbox = kb.tbox();
+  std::vector<entity> with_views;
+  kb.for_each_tbox([&](entity c, desc_view d) {
+    with_views.push_back(c);
+    EXPECT_EQ(d.get(), tbox.find(c).get());  // the base's own description, in the map and in the walk
+  });
+  EXPECT_EQ(with_views, walked);
+
+  std::vector<entity> individuals;
+  kb.for_each_abox([&](entity i, desc_view d, uint8_t type) {
+    individuals.push_back(i);
+    EXPECT_EQ(type, 1);
+    EXPECT_EQ(d.get(), kb.normalized_individual(i).get());
+  });
+  EXPECT_EQ(individuals, kb.individuals());
+  EXPECT_EQ(kb.abox().size(), 3u);
+}
+
+TEST(CppKnowledgeBase, MaskedWalksSeeOnlyMatchingIndividuals) {
+  TestProvider source = terminology();
+  marvolt::reasoner r = reasoner_of(source);
+  marvolt::kb_view kb = r.kb();
+  kb.tell_individual_type(101, 4);
+  std::vector<entity> typed;
+  kb.for_each_individual(4, [&](entity i, uint8_t type) {
+    typed.push_back(i);
+    EXPECT_EQ(type, 4);
+  });
+  EXPECT_EQ(typed, std::vector<entity>{101});
+  int described = 0;
+  kb.for_each_abox(4, [&](entity, desc_view, uint8_t) { ++described; });
+  EXPECT_EQ(described, 1);
+  EXPECT_EQ(kb.individuals_count(1), 2u);
+}
+
+TEST(CppWalks, FalseStopsAndAnExceptionStopsAndPropagates) {
+  TestProvider source = terminology();
+  marvolt::reasoner r = reasoner_of(source);
+  marvolt::kb_view kb = r.kb();
+  int calls = 0;
+  kb.for_each_concept([&](entity) { return ++calls < 2; });
+  EXPECT_EQ(calls, 2);
+
+  calls = 0;
+  EXPECT_THROW(kb.for_each_individual([&](entity, uint8_t) {
+    ++calls;
+    throw std::runtime_error("stop");
+  }),
+               std::runtime_error);
+  EXPECT_EQ(calls, 1);  // the walk ended at the throw
+  EXPECT_THROW(r.for_each_subsumer(10, true, [](entity) { throw std::bad_alloc(); }), std::bad_alloc);
+}
+
+TEST(CppTaxonomy, QueriesClassifyAndReportTheTaxonomy) {
+  TestProvider source = terminology();
+  marvolt::reasoner r = reasoner_of(source);
+  EXPECT_FALSE(r.is_classified());
+  EXPECT_EQ(r.subsumers(13), std::vector<entity>{10});  // classifies first
+  EXPECT_TRUE(r.is_classified());
+  std::vector<entity> above = r.subsumers(13, true);
+  std::sort(above.begin(), above.end());
+  EXPECT_EQ(above, (std::vector<entity>{1, 10, 11}));
+  std::vector<entity> below = r.subsumed(11);
+  EXPECT_EQ(below, std::vector<entity>{10});
+  std::vector<entity> bottom = r.equivalents(kBottom);
+  std::sort(bottom.begin(), bottom.end());
+  EXPECT_EQ(bottom, (std::vector<entity>{kBottom, 14}));  // 14 is unsatisfiable
+  EXPECT_FALSE(r.is_coherent());
+  EXPECT_TRUE(r.subsumers(99).empty());  // not a concept: no node
 }
 
 TEST(CppMatchmaking, ContractionGivesUpWhatTheTerminologyPlacesBelow) {
