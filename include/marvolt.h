@@ -708,6 +708,91 @@ MVR_API bool mvr_kb_sem_desc_normalize(MvrKb *kb, MvrSemDesc *description);
  * restrictions that its names do not already entail are kept. */
 MVR_API void mvr_kb_sem_desc_fold(MvrKb *kb, MvrSemDesc *description);
 
+/* -- reading the knowledge base back --
+ *
+ * The TBox is every handle of the concept map: top, bottom, each loaded
+ * concept, and every handle of a group of told-equivalent concepts (which
+ * share one description). The ABox is the loaded individuals. Every function
+ * walks its map in bucket order, so all lists and callbacks over an unchanged
+ * map come in the same order. Descriptions handed out are the knowledge base's
+ * own normal forms, brought about in place first: borrowed, never to be freed
+ * or edited, valid while the entry is neither unloaded, replaced nor edited.
+ * An individual matches a mask when its type AND the mask is not 0 (a mask of
+ * 0 matches none). Callbacks receive the iterator's context first and return
+ * false to stop the walk at once; they must not load individuals or edit the
+ * descriptions they receive. Iterator records are only read. */
+
+/* Callback records: `context` is passed back unchanged as the first argument. */
+typedef struct MvrEntityIterator {
+  void *context;
+  bool (*callback)(void *context, MvrEntityPtr handle);
+} MvrEntityIterator;
+
+typedef struct MvrTBoxIterator {
+  void *context;
+  bool (*callback)(void *context, MvrEntityPtr concept_ptr, const MvrSemDesc *description);
+} MvrTBoxIterator;
+
+typedef struct MvrABoxIterator {
+  void *context;
+  bool (*callback)(void *context, MvrEntityPtr individual, const MvrSemDesc *description, uint8_t type);
+} MvrABoxIterator;
+
+typedef struct MvrIndividualIterator {
+  void *context;
+  bool (*callback)(void *context, MvrEntityPtr individual, uint8_t type);
+} MvrIndividualIterator;
+
+/* The top and bottom handles. */
+MVR_API MvrVocabulary mvr_kb_get_vocabulary(const MvrKb *kb);
+/* The number of TBox handles (at least 2: top and bottom). */
+MVR_API uint32_t mvr_kb_get_tbox_size(const MvrKb *kb);
+/* The number of loaded individuals. */
+MVR_API uint32_t mvr_kb_get_abox_size(const MvrKb *kb);
+/* The number of individuals matching mask. */
+MVR_API uint32_t mvr_kb_get_individuals_count(const MvrKb *kb, uint8_t mask);
+
+/* The collecting functions append to (or set in) containers the caller owns,
+ * removing nothing; a container that is written to must not be NULL. Memory
+ * exhaustion loses the additions that could not be made. */
+
+/* Appends every TBox handle, after reserving room for that many elements in
+ * total. */
+MVR_API void mvr_kb_get_concepts(const MvrKb *kb, MvrEntityPtrVector *concepts);
+/* Appends every individual handle, after reserving room likewise. */
+MVR_API void mvr_kb_get_individuals(const MvrKb *kb, MvrEntityPtrVector *individuals);
+/* Appends each individual whose type has bit 0 (value 1) to type0 and each
+ * whose type has bit 1 (value 2) to type1 (both when it has both). */
+MVR_API void mvr_kb_get_individuals_type(const MvrKb *kb, MvrEntityPtrVector *type0, MvrEntityPtrVector *type1);
+/* Rebuilds the map (from uhmap_alloc_MvrEntityTable) for the TBox size, then
+ * sets every TBox handle's normal form as its value, overwriting values
+ * already there. */
+MVR_API void mvr_kb_get_tbox(MvrKb *kb, MvrEntityTable *tbox);
+/* The same for the individuals. */
+MVR_API void mvr_kb_get_abox(MvrKb *kb, MvrEntityTable *abox);
+/* Normalizes every individual and sets its normal form in type0 when its type
+ * has bit 0, in type1 when it has bit 1; no rebuild first. */
+MVR_API void mvr_kb_get_abox_type(MvrKb *kb, MvrEntityTable *type0, MvrEntityTable *type1);
+
+/* The visiting functions. Those that hand out descriptions normalize each one
+ * just before its callback, so a walk that stops early leaves the entries
+ * after it untouched; individuals that do not match the mask are not
+ * normalized. */
+
+/* Every TBox handle. */
+MVR_API void mvr_kb_iterate_concept_ptrs(const MvrKb *kb, const MvrEntityIterator *iterator);
+/* Every TBox handle with its normal form. */
+MVR_API void mvr_kb_iterate_tbox(MvrKb *kb, const MvrTBoxIterator *iterator);
+/* Every individual with its type. */
+MVR_API void mvr_kb_iterate_individual_ptrs(const MvrKb *kb, const MvrIndividualIterator *iterator);
+/* Every individual matching mask, with its type. */
+MVR_API void mvr_kb_iterate_individual_ptrs_type(const MvrKb *kb, uint8_t mask,
+                                                 const MvrIndividualIterator *iterator);
+/* Every individual with its normal form and type. */
+MVR_API void mvr_kb_iterate_abox(MvrKb *kb, const MvrABoxIterator *iterator);
+/* Every individual matching mask, with its normal form and type. */
+MVR_API void mvr_kb_iterate_individuals_type(MvrKb *kb, uint8_t mask, const MvrABoxIterator *iterator);
+
 /* ==== Reasoner and standard services ====
  *
  * A reasoner is built from an axiom provider: construction loads the
@@ -867,6 +952,49 @@ MVR_API MvrAbductionResult mvr_reasoner_sem_desc_bonus(MvrReasoner *reasoner, co
 MVR_API MvrSemDesc *mvr_reasoner_sem_desc_difference(MvrReasoner *reasoner, const MvrSemDesc *a,
                                                      const MvrSemDesc *b);
 MVR_API MvrCoverResult mvr_reasoner_sem_desc_covering(MvrReasoner *reasoner, const MvrSemDesc *a);
+
+/* ==== Classification ====
+ *
+ * Classification places every named concept of the terminology in a taxonomy
+ * of nodes, one per class of equivalent concepts, whose parents are its direct
+ * subsumers and whose children its direct subsumees, with top above and bottom
+ * below everything; unsatisfiable concepts become equivalents of bottom. It
+ * runs at most once per reasoner, on mvr_reasoner_classify or on the first
+ * taxonomy iteration; the taxonomy queries always see a complete taxonomy.
+ * The iterations report node representatives only (never the equivalents of
+ * the nodes they pass), in the bucket order of the taxonomy's sets, calling
+ * the iterator's callback with its context first until it returns false. A
+ * handle that is not a concept of the knowledge base has no node: the
+ * callback is never called for it. */
+
+/* Classifies the terminology unless that has been done already. */
+MVR_API void mvr_reasoner_classify(MvrReasoner *reasoner);
+/* Whether a full classification has completed. */
+MVR_API bool mvr_reasoner_is_classified(const MvrReasoner *reasoner);
+/* Whether no named concept is unsatisfiable. Answers from the knowledge base
+ * when it can: false when a concept is told equivalent to bottom, true when no
+ * told description can clash (no negated atoms, not both at-least and at-most
+ * restrictions), in both cases without classifying. Otherwise it classifies
+ * until the first unsatisfiable concept: a run that meets none completes the
+ * classification; one that stops early leaves the reasoner unclassified, and a
+ * later classification places every concept. The answer is kept. */
+MVR_API bool mvr_reasoner_is_coherent(MvrReasoner *reasoner);
+/* Classifies if needed, then reports the concept's direct subsumers (all =
+ * false) or all its subsumers up to top (all = true). The recursive walk goes
+ * depth first and does not suppress repeats: a node reached along two paths is
+ * reported, with everything above it, once per path. When the callback
+ * returns false the walk of the current node's parents stops and the walk one
+ * level up goes on with its next parent. */
+MVR_API void mvr_reasoner_iterate_subsumers(MvrReasoner *reasoner, MvrEntityPtr concept_ptr, bool all,
+                                            const MvrEntityIterator *iterator);
+/* The same downwards: direct subsumees, or all subsumees down to bottom. */
+MVR_API void mvr_reasoner_iterate_subsumed(MvrReasoner *reasoner, MvrEntityPtr concept_ptr, bool all,
+                                           const MvrEntityIterator *iterator);
+/* Classifies if needed, then reports the representative of the concept's node
+ * and then the node's other handles (the concept itself among them); stops at
+ * the first false. */
+MVR_API void mvr_reasoner_iterate_equivalents(MvrReasoner *reasoner, MvrEntityPtr concept_ptr,
+                                              const MvrEntityIterator *iterator);
 
 #ifdef __cplusplus
 }

@@ -86,7 +86,7 @@ MvrConceptEntry *mvr_kb_concept_entry_alloc(MvrSemDesc *description, MvrSubsumer
     mvr_subsumers_release(&subsumers);
     return nullptr;
   }
-  *entry = {description, subsumers};
+  *entry = {description, subsumers, mvr::kKbLanguage};
   return entry;
 }
 
@@ -124,5 +124,31 @@ bool mvr_kb_has_bottom_equivalents(const MvrKb *kb) { return kb->flags & mvr::kK
 bool mvr_kb_is_clash_free(const MvrKb *kb) {
   constexpr uint8_t both_bounds = mvr::kKbAtLeast | mvr::kKbAtMost;
   if ((kb->flags & both_bounds) == both_bounds) return false;
-  return !(kb->flags & (mvr::kKbBottomEquivalence | mvr::kKbNegation));
+  return !(kb->flags & (mvr::kKbBottomEquivalence | mvr::kKbNegation | mvr::kKbBottomAtom));
+}
+
+uint8_t mvr_kb_language_of(const MvrSemDesc *d, MvrEntityPtr bottom) {
+  if (!d) return 0;
+  uint8_t bits = 0;
+  const MvrEntityPtrVector *negs = mvr_sem_desc_get_negs(d);
+  if (negs && negs->count) bits |= mvr::kKbNegation;
+  const MvrCardinalityRoleVector *gts = mvr_sem_desc_get_gts(d);
+  if (gts && gts->count) bits |= mvr::kKbAtLeast;
+  const MvrCardinalityRoleVector *lts = mvr_sem_desc_get_lts(d);
+  if (lts && lts->count) bits |= mvr::kKbAtMost;
+  if (mvr_sem_desc_has_atom(d, bottom)) bits |= mvr::kKbBottomAtom;
+  if (const MvrUniversalRoleVector *uvs = mvr_sem_desc_get_uvs(d))
+    for (uint32_t i = 0; i < uvs->count; ++i) bits |= mvr_kb_language_of(uvs->storage[i].filler, bottom);
+  return bits;
+}
+
+bool mvr_kb_language_may_clash(uint8_t bits) {
+  constexpr uint8_t both_bounds = mvr::kKbAtLeast | mvr::kKbAtMost;
+  return (bits & (mvr::kKbNegation | mvr::kKbBottomAtom)) || (bits & both_bounds) == both_bounds;
+}
+
+bool mvr_kb_concept_may_clash(const MvrKb *kb, MvrEntityPtr concept_ptr) {
+  const MvrConceptEntry *entry = mvr_kb_find_concept(kb, concept_ptr);
+  if (!entry) return concept_ptr == kb->vocabulary.bottom;
+  return mvr_kb_language_may_clash(entry->unfolds_to);
 }

@@ -18,6 +18,10 @@
 struct MvrConceptEntry {
   MvrSemDesc *description;  // told description; unfolded and normalized in place later
   MvrSubsumers subsumers;   // flags and the two adopted vectors
+  // Language bits (kKbAtLeast, kKbAtMost, kKbNegation, kKbBottomAtom) of
+  // everything the concept unfolds to, recorded at the end of loading; all
+  // bits until then. Classification tests satisfiability from them.
+  uint8_t unfolds_to;
 };
 
 struct MvrIndividualEntry {
@@ -41,6 +45,9 @@ constexpr uint8_t kKbAtLeast = 0x04;           // a told description has an at-l
 constexpr uint8_t kKbAtMost = 0x08;            // ... an at-most restriction
 constexpr uint8_t kKbNegation = 0x10;          // ... a negated atom (all at any filler depth)
 constexpr uint8_t kKbLarge = 0x20;             // the provider listed more than kKbLargeConcepts
+constexpr uint8_t kKbBottomAtom = 0x40;        // a told description names the bottom concept
+// The language bits, which a description can have as well as the base.
+constexpr uint8_t kKbLanguage = kKbAtLeast | kKbAtMost | kKbNegation | kKbBottomAtom;
 constexpr uint32_t kKbLargeConcepts = 100000;
 
 }  // namespace mvr
@@ -76,5 +83,15 @@ MvrConceptEntry *mvr_kb_mark_cyclic(MvrKb *kb, MvrEntityPtr concept_ptr);
 // Some named concept is told equivalent to the bottom concept.
 bool mvr_kb_has_bottom_equivalents(const MvrKb *kb);
 // No told description can clash: not (at-least and at-most), no bottom
-// equivalence, no negation.
+// equivalence, no negation, no description naming bottom.
 bool mvr_kb_is_clash_free(const MvrKb *kb);
+
+// The language bits (kKbLanguage) of a description at any filler depth: its
+// negated atoms, number restrictions and an atom that is `bottom`.
+uint8_t mvr_kb_language_of(const MvrSemDesc *description, MvrEntityPtr bottom);
+// Whether language bits allow a clash: a negation, the bottom atom, or both
+// kinds of number restrictions.
+bool mvr_kb_language_may_clash(uint8_t bits);
+// Whether the concept's normal form may be unsatisfiable, judged from what it
+// unfolds to (true for a handle without an entry only when it is bottom).
+bool mvr_kb_concept_may_clash(const MvrKb *kb, MvrEntityPtr concept_ptr);

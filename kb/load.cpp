@@ -9,21 +9,6 @@ namespace {
 
 using HandleVec = mvr::Vector<MvrEntityPtrVector>;
 
-// Sets the language flags for what the description (and, recursively, its
-// fillers) uses.
-void note_language(MvrKb *kb, const MvrSemDesc *d) {
-  if (!d) return;
-  const MvrEntityPtrVector *negs = mvr_sem_desc_get_negs(d);
-  if (negs && negs->count) kb->flags |= mvr::kKbNegation;
-  const MvrCardinalityRoleVector *gts = mvr_sem_desc_get_gts(d);
-  if (gts && gts->count) kb->flags |= mvr::kKbAtLeast;
-  const MvrCardinalityRoleVector *lts = mvr_sem_desc_get_lts(d);
-  if (lts && lts->count) kb->flags |= mvr::kKbAtMost;
-  const MvrUniversalRoleVector *uvs = mvr_sem_desc_get_uvs(d);
-  if (!uvs) return;
-  for (uint32_t i = 0; i < uvs->count; ++i) note_language(kb, uvs->storage[i].filler);
-}
-
 // A concept met again: it enters `order` early, the first time only.
 void revisit(MvrEntityPtr c, MvrKbLoadContext *context) {
   if (uhset_insert_MvrEntityTable(context->loaded, c, nullptr) == 1) HandleVec::push(context->order, c);
@@ -95,10 +80,18 @@ MvrConceptEntry *mvr_kb_load_concept(MvrKb *kb, MvrEntityPtr c, const MvrAxiomPr
     if (parent && !mvr_subsumers_has_named_equivalence(s, t)) parent->subsumers.flags |= mvr::kToldSubsumer;
   }
   uint32_t m = s->named_equivalences ? s->named_equivalences->count : 0;
-  for (uint32_t i = 0; i < m; ++i) mvr_kb_load_concept(kb, s->named_equivalences->storage[i], provider, context);
+  for (uint32_t i = 0; i < m; ++i) {
+    MvrEntityPtr e = s->named_equivalences->storage[i];
+    // Told equivalent to bottom from this side; bottom's record may not say so.
+    if (e == kb->vocabulary.bottom && c != e) kb->flags |= mvr::kKbBottomEquivalence;
+    mvr_kb_load_concept(kb, e, provider, context);
+  }
 
   mvr_subsumption_cache_add_told(context->cache, c, entry->description);
-  note_language(kb, entry->description);
+  uint8_t language = mvr_kb_language_of(entry->description, kb->vocabulary.bottom);
+  // Bottom may name itself; any other concept that names bottom is unsatisfiable.
+  if (c == kb->vocabulary.bottom) language &= static_cast<uint8_t>(~mvr::kKbBottomAtom);
+  kb->flags |= language;
   finish(kb, c, start, context);
   return entry;
 }
@@ -118,4 +111,5 @@ void mvr_kb_load_terminology(MvrKb *kb, const MvrAxiomProvider *provider, MvrKbL
   mvr_kb_load_post_process_top(kb);
   mvr_kb_load_post_process_bottom(kb);
   mvr_kb_load_merge_equivalences(kb, context);
+  mvr_kb_load_record_unfoldings(kb);
 }

@@ -45,3 +45,8 @@ MvrConceptEntry *mvr_kb_load_concept(MvrKb *kb, MvrEntityPtr concept_ptr, const 
 void mvr_kb_load_post_process_top(MvrKb *kb);
 void mvr_kb_load_post_process_bottom(MvrKb *kb);
 void mvr_kb_load_merge_equivalences(MvrKb *kb, MvrKbLoadContext *context);
+// Records in every entry the language bits of everything it unfolds to: its
+// own description's and, transitively, those of every concept named in it at
+// any depth (and top's when unfolding conjoins top everywhere). When memory
+// runs out the entries keep all bits, which only costs satisfiability tests.
+void mvr_kb_load_record_unfoldings(MvrKb *kb);

@@ -99,13 +99,13 @@ void mvr_kb_load_post_process_bottom(MvrKb *kb) {
   MvrEntityPtr bottom = kb->vocabulary.bottom;
   MvrConceptEntry *entry = ensure_entry(kb, bottom, &bottom);
   if (!entry) return;
+  // The bottom entry may be shared with its equivalents, told on either side,
+  // and that shared description must be unsatisfiable whichever handle of the
+  // group is normalized first; only the bottom handle itself would add bottom.
+  if (!mvr_sem_desc_is_unfolded(entry->description)) mvr_sem_desc_add_atom(entry->description, bottom);
   const MvrEntityPtrVector *equivalents = entry->subsumers.named_equivalences;
   if (!equivalents || equivalents->count == 0) return;
   kb->flags |= mvr::kKbBottomEquivalence;
-  // The bottom entry is about to be shared with its equivalents, and that
-  // shared description must be unsatisfiable whichever handle of the group is
-  // normalized first; only the bottom handle itself would add bottom.
-  if (!mvr_sem_desc_is_unfolded(entry->description)) mvr_sem_desc_add_atom(entry->description, bottom);
   uint32_t n = equivalents->count;
   for (uint32_t i = 0; i < n; ++i) {
     MvrEntityPtr e = entry->subsumers.named_equivalences->storage[i];

@@ -9,11 +9,24 @@
 #include "reasoner/subsumption_cache.h"
 #include "reasoner/taxonomy.h"
 
+namespace mvr {
+
+// What classification did, for benchmarks: node tests the cache answered,
+// structural tests computed, and satisfiability tests.
+struct ClassificationCounters {
+  uint64_t cache_answers;
+  uint64_t computed;
+  uint64_t satisfiability_tests;
+};
+
+}  // namespace mvr
+
 struct MvrReasoner {
   MvrKb *kb;  // first field: mvr_reasoner_get_kb reads it
   MvrTaxonomy *taxonomy;
   MvrClassificationState *classification;
   MvrSubsumptionCache *cache;
+  mvr::ClassificationCounters counters;
 };
 
 namespace mvr {

@@ -37,7 +37,9 @@ TEST(LoadTerminology, OnlyTheVocabulary) {
   EXPECT_EQ(empty.calls(), (Calls{"vocabulary", "concepts", "concept 1", "concept 2", "individuals"}));
   EXPECT_EQ(k.order(), (Handles{1, 2}));
   EXPECT_EQ(k.kb->flags, 0);
-  EXPECT_EQ(describe(k.entry(2)->description), "");
+  // Bottom's description carries the bottom atom, so that any concept told
+  // equivalent to bottom shares an unsatisfiable description.
+  EXPECT_EQ(describe(k.entry(2)->description), "2");
 
   TestProvider top_above_bottom({"concepts", "concept 1 told 2"});
   LoadedKb t(top_above_bottom);

@@ -1,0 +1,347 @@
+// Classification: places every named concept of the knowledge base in the
+// taxonomy. Concepts come in loading order; primitive concepts take their
+// parents from their told subsumers where those are placed, others search
+// top-down; children are searched bottom-up only for concepts on told cycles
+// and for defined concepts, which a second pass places last. Every test
+// between two nodes goes through the subsumption cache.
+#include "reasoner/classify.h"
+
+#include "containers/entity_table.h"
+#include "kb/subsumers.h"
+
+namespace {
+
+using mvr::EntityTable;
+using mvr::NodeVec;
+
+MvrEntityPtr rep(const MvrTaxonomyNode *n) { return n->concept_ptr; }
+
+bool visited_holds(const MvrEntityTable *visited, MvrEntityPtr h) {
+  return uhash_get_MvrEntityTable(visited, h) != MVR_NOT_FOUND;
+}
+
+// Calls f(node) for every live member of a node set, in bucket order.
+template <class F>
+void for_each_node(const MvrNodeSet *set, F f) {
+  if (!set) return;
+  for (uint32_t i = 0; i < set->bucket_count; ++i)
+    if (mvr::BucketFlags::is_live(set->flags, i)) f(set->keys[i]);
+}
+
+// The result of a search from `start`: the nodes with no qualifying
+// neighbour, in depth-first order of the candidates (each node's candidates
+// in bucket order; a candidate already visited contributes nothing).
+// `neighbours` selects parents or children; `qualifies(y)` is the test.
+template <class Neighbours, class Qualifies>
+MvrNodeVector *search(MvrTaxonomyNode *start, MvrEntityTable *visited, Neighbours neighbours, Qualifies qualifies) {
+  MvrNodeVector *result = NodeVec::alloc();
+  MvrNodeVector *stack = NodeVec::alloc();
+  MvrNodeVector *candidates = NodeVec::alloc();
+  if (!result || !stack || !candidates || NodeVec::push(stack, start)) {
+    NodeVec::free(stack);
+    NodeVec::free(candidates);
+    if (result && NodeVec::push(result, start)) result->count = 0;
+    return result;
+  }
+  bool at_start = true;
+  while (stack->count) {
+    MvrTaxonomyNode *x = NodeVec::pop(stack);
+    if (!at_start && visited_holds(visited, rep(x))) continue;
+    at_start = false;
+    uhset_insert_MvrEntityTable(visited, rep(x), nullptr);
+    NodeVec::remove_all(candidates);
+    for_each_node(neighbours(x), [&](MvrTaxonomyNode *y) {
+      if (qualifies(y)) NodeVec::push(candidates, y);
+    });
+    if (candidates->count == 0) {
+      NodeVec::push(result, x);
+      continue;
+    }
+    // Last candidate pushed first, so that the first is searched first.
+    for (uint32_t i = candidates->count; i-- > 0;) NodeVec::push(stack, candidates->storage[i]);
+  }
+  NodeVec::free(stack);
+  NodeVec::free(candidates);
+  return result;
+}
+
+MvrNodeVector *single(MvrTaxonomyNode *node) {
+  MvrNodeVector *v = NodeVec::alloc();
+  if (v && NodeVec::push(v, node)) {
+    NodeVec::free(v);
+    return nullptr;
+  }
+  return v;
+}
+
+// Where n is merged into a parent it also subsumes: the parents from the last
+// to the first, each one that n subsumes (or that is bottom) absorbs c and
+// leaves the list. Returns n's node afterwards.
+MvrTaxonomyNode *merge_equivalent_parents(MvrReasoner *r, MvrTaxonomyNode *n, MvrEntityPtr c, MvrNodeVector *parents) {
+  MvrTaxonomy *t = r->taxonomy;
+  for (uint32_t i = parents->count; i-- > 0;) {
+    MvrTaxonomyNode *p = parents->storage[i];
+    if (n == p || n == t->top || p == t->bottom || mvr_reasoner_cached_subsumes(r, n, p)) {
+      n = mvr_taxonomy_merge(t, p, c);
+      NodeVec::remove_at(parents, i);
+    }
+  }
+  return n;
+}
+
+// Satisfiability of c, tested only when what c unfolds to can clash.
+bool unsatisfiable(MvrReasoner *r, MvrEntityPtr c) {
+  if (mvr_kb_is_clash_free(r->kb) || !mvr_kb_concept_may_clash(r->kb, c)) return false;
+  ++r->counters.satisfiability_tests;
+  return !mvr_reasoner_concept_is_satisfiable(r, c);
+}
+
+struct Run {
+  MvrReasoner *r;
+  bool coherence_only;
+  MvrEntityPtrVector *deferred;
+  MvrEntityTable *parents_visited;
+  MvrEntityTable *children_visited;
+
+  MvrTaxonomy *taxonomy() const { return r->taxonomy; }
+  MvrVocabulary vocabulary() const { return r->kb->vocabulary; }
+
+  MvrNodeVector *parents_by_search(MvrTaxonomyNode *n) {
+    uhash_clear_MvrEntityTable(parents_visited);
+    return mvr_reasoner_find_parents(r, n, taxonomy()->top, parents_visited);
+  }
+
+  MvrNodeVector *children_by_search(MvrTaxonomyNode *n, const MvrNodeVector *parents) {
+    uhash_clear_MvrEntityTable(children_visited);
+    return mvr_reasoner_find_children(r, n, taxonomy()->bottom, children_visited, parents);
+  }
+
+  // An unsatisfiable concept goes straight to bottom.
+  void to_bottom(MvrTaxonomyNode *n) { mvr_taxonomy_merge(taxonomy(), n, vocabulary().bottom); }
+
+  bool stop_early() const { return coherence_only && !mvr_taxonomy_is_coherent(taxonomy()); }
+
+  // The parents of a concept with named equivalences; *placed when the
+  // concept went to bottom instead.
+  MvrNodeVector *named_equivalence_parents(MvrEntityPtr c, MvrConceptEntry *entry, MvrTaxonomyNode **n,
+                                           bool *placed) {
+    MvrTaxonomy *t = taxonomy();
+    const MvrSubsumers *s = &entry->subsumers;
+    if (mvr_subsumers_is_synonym(s)) {
+      if (!((r->kb->flags & mvr::kKbTopDescription) && mvr_subsumers_has_named_equivalence(s, vocabulary().top)))
+        mvr_taxonomy_link(t->top, *n, vocabulary());
+      for (uint32_t i = 0; s->named_equivalences && i < s->named_equivalences->count; ++i)
+        *n = mvr_taxonomy_merge(t, *n, s->named_equivalences->storage[i]);
+      if (!(*n)->parents) return nullptr;
+      MvrNodeVector *parents = NodeVec::alloc();
+      for_each_node((*n)->parents, [&](MvrTaxonomyNode *p) {
+        if (parents) NodeVec::push(parents, p);
+      });
+      return parents;
+    }
+    if (unsatisfiable(r, c)) {
+      to_bottom(*n);
+      *placed = true;
+      return nullptr;
+    }
+    return parents_by_search(*n);
+  }
+
+  // The parents of a concept without named equivalences; *placed when the
+  // concept went to bottom instead.
+  MvrNodeVector *told_parents(MvrEntityPtr c, MvrConceptEntry *entry, MvrTaxonomyNode *n, bool *placed) {
+    MvrTaxonomy *t = taxonomy();
+    const MvrEntityPtrVector *told = entry->subsumers.told_subsumers;
+    MvrNodeVector *parents = nullptr;
+    if (!told || told->count == 0) {
+      parents = single(t->top);
+    } else if (told->count == 1) {
+      MvrTaxonomyNode *only = mvr_taxonomy_get_node(t, told->storage[0]);
+      parents = only ? single(only) : mvr_reasoner_parents_from_told(r, c, told);
+    } else {
+      parents = mvr_reasoner_parents_from_told(r, c, told);
+    }
+    bool bottom_parent = parents && NodeVec::index_of(parents, t->bottom) != MVR_NOT_FOUND;
+    if (bottom_parent || unsatisfiable(r, c)) {
+      NodeVec::free(parents);
+      to_bottom(n);
+      *placed = true;
+      return nullptr;
+    }
+    if (!parents) parents = parents_by_search(n);
+    if (parents && parents->count && rep(parents->storage[0]) == vocabulary().bottom) {
+      NodeVec::free(parents);
+      to_bottom(n);
+      *placed = true;
+      return nullptr;
+    }
+    return parents;
+  }
+
+  void place_first_pass(MvrEntityPtr c) {
+    MvrTaxonomy *t = taxonomy();
+    if (mvr_taxonomy_contains(t, c)) return;
+    MvrConceptEntry *entry = mvr_kb_find_concept(r->kb, c);
+    if (!entry) return;
+    const MvrSubsumers *s = &entry->subsumers;
+    if (s->flags & mvr::kEquivalentToExpression) {
+      vector_push_MvrEntityPtr(deferred, c);
+      return;
+    }
+    MvrTaxonomyNode *n = mvr_taxonomy_node_for(t, c);
+    if (!n) return;
+    bool placed = false;
+    MvrNodeVector *parents = (s->flags & mvr::kNamedEquivalence) ? named_equivalence_parents(c, entry, &n, &placed)
+                                                                 : told_parents(c, entry, n, &placed);
+    if (placed) return;
+    MvrNodeVector *children;
+    bool synonym = mvr_subsumers_is_synonym(s);
+    if ((s->flags & mvr::kCycle) && (!synonym || (s->flags & mvr::kToldSubsumer))) {
+      if (parents) n = merge_equivalent_parents(r, n, c, parents);
+      children = children_by_search(n, parents);
+    } else {
+      children = single(t->bottom);
+    }
+    mvr_taxonomy_insert(n, parents, children, vocabulary());
+    NodeVec::free(parents);
+    NodeVec::free(children);
+  }
+
+  void place_second_pass(MvrEntityPtr c) {
+    MvrTaxonomy *t = taxonomy();
+    if (mvr_taxonomy_contains(t, c)) return;
+    MvrTaxonomyNode *n = mvr_taxonomy_node_for(t, c);
+    if (!n) return;
+    // Tested before the search: the told facts of negated atoms do not hold
+    // for an unsatisfiable concept and would stop the search above bottom.
+    if (unsatisfiable(r, c)) {
+      to_bottom(n);
+      return;
+    }
+    MvrNodeVector *parents = parents_by_search(n);
+    if (parents && parents->count) {
+      n = merge_equivalent_parents(r, n, c, parents);
+      if (parents->count) {
+        MvrNodeVector *children = children_by_search(n, parents);
+        mvr_taxonomy_insert(n, parents, children, vocabulary());
+        NodeVec::free(children);
+      }
+    }
+    NodeVec::free(parents);
+  }
+
+  // False when the run stopped early.
+  bool run() {
+    const MvrEntityPtrVector *order = r->classification->order;
+    for (uint32_t i = 0; order && i < order->count; ++i) {
+      place_first_pass(order->storage[i]);
+      if (stop_early()) return false;
+    }
+    for (uint32_t i = 0; i < deferred->count; ++i) {
+      place_second_pass(deferred->storage[i]);
+      if (stop_early()) return false;
+    }
+    return true;
+  }
+};
+
+}  // namespace
+
+bool mvr_reasoner_cached_subsumes(MvrReasoner *r, const MvrTaxonomyNode *a, const MvrTaxonomyNode *b) {
+  int32_t known = mvr_subsumption_cache_get(r->cache, rep(a), rep(b));
+  if (known != mvr::kCachedUnknown) {
+    ++r->counters.cache_answers;
+    return known == mvr::kCachedSubsumes;
+  }
+  ++r->counters.computed;
+  bool subsumes = mvr_reasoner_concept_subsumes(r, rep(a), rep(b));
+  if (subsumes)
+    mvr_subsumption_cache_set_subsumes(r->cache, rep(a), rep(b));
+  else
+    mvr_subsumption_cache_set_not_subsumes(r->cache, rep(a), rep(b));
+  return subsumes;
+}
+
+bool mvr_reasoner_child_test(MvrReasoner *r, const MvrTaxonomyNode *n, const MvrTaxonomyNode *y,
+                             const MvrNodeVector *parents) {
+  const MvrTaxonomy *t = r->taxonomy;
+  if (n == y || n == t->top || y == t->bottom) return true;
+  int32_t known = mvr_subsumption_cache_get(r->cache, rep(n), rep(y));
+  if (known != mvr::kCachedUnknown) {
+    ++r->counters.cache_answers;
+    return known == mvr::kCachedSubsumes;
+  }
+  if (parents && !mvr_taxonomy_node_is_below_all(y, parents)) return false;
+  return mvr_reasoner_cached_subsumes(r, n, y);
+}
+
+MvrNodeVector *mvr_reasoner_parents_from_told(MvrReasoner *r, MvrEntityPtr c, const MvrEntityPtrVector *told) {
+  MvrTaxonomy *t = r->taxonomy;
+  const uint32_t k = told->count;
+  if (k > t->nodes->count / 2 || mvr_kb_concept_is_cyclic(r->kb, c)) return nullptr;
+  MvrNodeVector *nodes = NodeVec::alloc();
+  if (!nodes || NodeVec::reserve(nodes, k)) {
+    NodeVec::free(nodes);
+    return nullptr;
+  }
+  for (uint32_t i = 0; i < k; ++i) {
+    MvrTaxonomyNode *node = mvr_taxonomy_get_node(t, told->storage[i]);
+    if (!node) {
+      NodeVec::free(nodes);
+      return nullptr;
+    }
+    NodeVec::push(nodes, node);
+  }
+  // A told subsumer that subsumes another one is redundant; decided on the
+  // full list first.
+  bool *redundant = static_cast<bool *>(mvr::mem_calloc(k, sizeof(bool)));
+  if (!redundant) {
+    NodeVec::free(nodes);
+    return nullptr;
+  }
+  for (uint32_t i = 0; i < k; ++i) {
+    MvrTaxonomyNode *a = nodes->storage[i];
+    for (uint32_t j = 0; j < k && !redundant[i]; ++j) {
+      MvrTaxonomyNode *b = nodes->storage[j];
+      if (b == a) continue;
+      redundant[i] = a == t->top || b == t->bottom || mvr_reasoner_cached_subsumes(r, a, b);
+    }
+  }
+  for (uint32_t i = k; i-- > 0;)
+    if (redundant[i]) NodeVec::remove_at(nodes, i);
+  mvr::mem_free(redundant);
+  if (nodes->count == 0) {
+    NodeVec::free(nodes);
+    return nullptr;
+  }
+  return nodes;
+}
+
+MvrNodeVector *mvr_reasoner_find_parents(MvrReasoner *r, MvrTaxonomyNode *n, MvrTaxonomyNode *start,
+                                         MvrEntityTable *visited) {
+  const MvrTaxonomy *t = r->taxonomy;
+  return search(
+      start, visited, [](const MvrTaxonomyNode *x) { return x->children; },
+      [&](MvrTaxonomyNode *y) { return y == n || y == t->top || n == t->bottom || mvr_reasoner_cached_subsumes(r, y, n); });
+}
+
+MvrNodeVector *mvr_reasoner_find_children(MvrReasoner *r, MvrTaxonomyNode *n, MvrTaxonomyNode *start,
+                                          MvrEntityTable *visited, const MvrNodeVector *parents) {
+  return search(
+      start, visited, [](const MvrTaxonomyNode *x) { return x->parents; },
+      [&](MvrTaxonomyNode *y) { return mvr_reasoner_child_test(r, n, y, parents); });
+}
+
+bool mvr_reasoner_build_taxonomy(MvrReasoner *r, bool coherence_only) {
+  Run run{r, coherence_only, vector_alloc_MvrEntityPtr(), uhset_alloc_MvrEntityTable(), uhset_alloc_MvrEntityTable()};
+  bool ready = run.deferred && run.parents_visited && run.children_visited;
+  // Without its working data a run places nothing and records nothing.
+  bool complete = ready && run.run();
+  bool coherent = complete && mvr_taxonomy_is_coherent(r->taxonomy);
+  vector_free_MvrEntityPtr(run.deferred);
+  uhash_free_MvrEntityTable(run.parents_visited);
+  uhash_free_MvrEntityTable(run.children_visited);
+  if (!ready) return mvr_taxonomy_is_coherent(r->taxonomy);
+  mvr_classification_state_finish(r->classification, complete, coherent);
+  return coherent;
+}

@@ -1,0 +1,107 @@
+// The exported classification services: running it, coherence, and the walks
+// over the taxonomy. Every taxonomy query classifies first, so it always sees
+// a complete taxonomy.
+#include "reasoner/classify.h"
+
+#include "containers/alloc.h"
+#include "containers/open_table.h"
+
+namespace {
+
+using mvr::NodeVec;
+
+void ensure_classified(MvrReasoner *r) {
+  if (!r->classification->classified) mvr_reasoner_build_taxonomy(r, false);
+}
+
+// Calls the callback with the representative of each member in bucket order
+// until it returns false; whether it never did.
+bool report_members(const MvrNodeSet *set, const MvrEntityIterator *it) {
+  if (!set) return true;
+  for (uint32_t i = 0; i < set->bucket_count; ++i)
+    if (mvr::BucketFlags::is_live(set->flags, i) && !it->callback(it->context, set->keys[i]->concept_ptr)) return false;
+  return true;
+}
+
+// The recursive walk of node's parents (or children), depth first, without a
+// recursion: each frame is a node and the next bucket of its set to visit. A
+// callback answering false ends the walk of the current node's set; the walk
+// goes on with the next entry one level up.
+template <class Neighbours>
+void walk_all(MvrTaxonomyNode *node, const MvrEntityIterator *it, Neighbours neighbours) {
+  struct Frame {
+    const MvrNodeSet *set;
+    uint32_t next;
+  };
+  Frame *frames = nullptr;
+  uint32_t depth = 0, capacity = 0;
+  auto push = [&](const MvrTaxonomyNode *x) {
+    if (!neighbours(x)) return;
+    if (depth == capacity) {
+      uint32_t grown = capacity ? capacity * 2 : 16;
+      auto *more = static_cast<Frame *>(mvr::mem_realloc(frames, sizeof(Frame) * grown));
+      if (!more) return;  // out of memory: this node's set is not walked
+      frames = more;
+      capacity = grown;
+    }
+    frames[depth++] = {neighbours(x), 0};
+  };
+  push(node);
+  while (depth) {
+    Frame &f = frames[depth - 1];
+    while (f.next < f.set->bucket_count && !mvr::BucketFlags::is_live(f.set->flags, f.next)) ++f.next;
+    if (f.next >= f.set->bucket_count) {
+      --depth;
+      continue;
+    }
+    MvrTaxonomyNode *y = f.set->keys[f.next++];
+    if (!it->callback(it->context, y->concept_ptr)) {
+      --depth;
+      continue;
+    }
+    push(y);
+  }
+  mvr::mem_free(frames);
+}
+
+template <class Neighbours>
+void iterate(MvrReasoner *r, MvrEntityPtr c, bool all, const MvrEntityIterator *it, Neighbours neighbours) {
+  ensure_classified(r);
+  MvrTaxonomyNode *node = mvr_taxonomy_get_node(r->taxonomy, c);
+  if (!node) return;
+  if (all)
+    walk_all(node, it, neighbours);
+  else
+    report_members(neighbours(node), it);
+}
+
+}  // namespace
+
+void mvr_reasoner_classify(MvrReasoner *r) { ensure_classified(r); }
+
+bool mvr_reasoner_is_classified(const MvrReasoner *r) { return r->classification->classified; }
+
+bool mvr_reasoner_is_coherent(MvrReasoner *r) {
+  uint32_t coherence = r->classification->coherence;
+  if (coherence != mvr::kUndetermined) return coherence == mvr::kCoherent;
+  if (mvr_kb_has_bottom_equivalents(r->kb)) return false;
+  if (mvr_kb_is_clash_free(r->kb)) return true;
+  return mvr_reasoner_build_taxonomy(r, true);
+}
+
+void mvr_reasoner_iterate_subsumers(MvrReasoner *r, MvrEntityPtr c, bool all, const MvrEntityIterator *it) {
+  iterate(r, c, all, it, [](const MvrTaxonomyNode *x) { return x->parents; });
+}
+
+void mvr_reasoner_iterate_subsumed(MvrReasoner *r, MvrEntityPtr c, bool all, const MvrEntityIterator *it) {
+  iterate(r, c, all, it, [](const MvrTaxonomyNode *x) { return x->children; });
+}
+
+void mvr_reasoner_iterate_equivalents(MvrReasoner *r, MvrEntityPtr c, const MvrEntityIterator *it) {
+  ensure_classified(r);
+  MvrTaxonomyNode *node = mvr_taxonomy_get_node(r->taxonomy, c);
+  if (!node || !it->callback(it->context, node->concept_ptr) || !node->equivalents) return;
+  const MvrEntityTable *eq = node->equivalents;
+  for (uint32_t i = 0; i < eq->bucket_count; ++i)
+    if (mvr::BucketFlags::is_live(eq->flags, i) && !it->callback(it->context, eq->keys[i])) return;
+}
