@@ -1,4 +1,4 @@
-// Descriptions: copy+free, normalization and structural subsumption of a
+// Descriptions: copy+free, merge, normalization and structural subsumption of a
 // realistic description (8 atoms, 2 negated atoms, 3 at-least, 3 at-most and
 // 2 universal restrictions, fillers nested two deep), in ns per call with
 // allocation calls per call.
@@ -94,6 +94,44 @@ void normalize_batches(benchmark::State &state, const MvrSemDesc *source) {
   state.counters["allocs/call"] = benchmark::Counter(static_cast<double>(calls) / kBatch,
                                                      benchmark::Counter::kAvgIterations);
 }
+
+// Merging a description into an equal one: every constituent and filler is
+// looked up and nothing changes, so no allocation hides the cost of the walk.
+void BM_MergeUnchanged(benchmark::State &state) {
+  MvrSemDesc *d = realistic();
+  MvrSemDesc *o = realistic();
+  uint64_t before = mvr::mem_alloc_calls();
+  for (auto _ : state) benchmark::DoNotOptimize(mvr_sem_desc_add(d, o));
+  report_allocations(state, mvr::mem_alloc_calls() - before);
+  mvr_sem_desc_free(o);
+  mvr_sem_desc_free(d);
+}
+BENCHMARK(BM_MergeUnchanged);
+
+// Merging a description with other atoms and the same roles into a fresh
+// copy of the realistic one: fillers merge, every component grows. The
+// copies are made in batches outside the timing.
+void BM_MergeGrowing(benchmark::State &state) {
+  constexpr size_t kBatch = 256;
+  MvrSemDesc *d = realistic();
+  MvrSemDesc *o = realistic(50);
+  std::vector<MvrSemDesc *> batch;
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (size_t i = 0; i < kBatch; ++i) batch.push_back(mvr_sem_desc_copy(d));
+    state.ResumeTiming();
+    for (MvrSemDesc *t : batch) benchmark::DoNotOptimize(mvr_sem_desc_add(t, o));
+    state.PauseTiming();
+    for (MvrSemDesc *t : batch) mvr_sem_desc_free(t);
+    batch.clear();
+    state.ResumeTiming();
+  }
+  state.counters["time/call"] = benchmark::Counter(
+      static_cast<double>(kBatch), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  mvr_sem_desc_free(o);
+  mvr_sem_desc_free(d);
+}
+BENCHMARK(BM_MergeGrowing);
 
 // A description already in normal form but without the mark (a copy): the
 // full work runs, and nothing is allocated.

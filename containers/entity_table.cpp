@@ -2,6 +2,9 @@
 // generic open-addressing table.
 #include "containers/entity_table.h"
 
+#include <cstdint>
+#include <cstring>
+
 using mvr::EntityTable;
 
 extern "C" {
@@ -94,13 +97,22 @@ int32_t uhset_insert_MvrEntityTable(MvrEntityTable *s, MvrEntityPtr key, MvrEnti
 }
 
 int32_t uhset_insert_all_MvrEntityTable(MvrEntityTable *s, const MvrEntityPtr *keys, uint32_t n) {
-  if (EntityTable::resize(s, n) != 0) return -1;
-  int32_t result = 0;
-  for (uint32_t k = 0; k < n; ++k) {
-    int32_t code = EntityTable::put(s, keys[k], nullptr);
-    if (code < 0) return -1;
-    result |= code;
+  // Keys taken from s's own key array would move with the rebuild: they are
+  // copied out first.
+  const auto at = reinterpret_cast<uintptr_t>(keys), base = reinterpret_cast<uintptr_t>(s->keys);
+  MvrEntityPtr *own = nullptr;
+  if (n && at >= base && at < base + sizeof(MvrEntityPtr) * s->bucket_count) [[unlikely]] {
+    own = static_cast<MvrEntityPtr *>(mvr::mem_alloc(sizeof(MvrEntityPtr) * n));
+    if (!own) return -1;
+    std::memcpy(own, keys, sizeof(MvrEntityPtr) * n);
+    keys = own;
   }
+  int32_t result = EntityTable::resize(s, n) != 0 ? -1 : 0;
+  for (uint32_t k = 0; result >= 0 && k < n; ++k) {
+    int32_t code = EntityTable::put(s, keys[k], nullptr);
+    result = code < 0 ? -1 : result | code;
+  }
+  mvr::mem_free(own);
   return result;
 }
 
@@ -140,7 +152,8 @@ bool uhset_is_superset_MvrEntityTable(const MvrEntityTable *a, const MvrEntityTa
 }
 
 // b's fields are read afresh on every step: b may be a itself, which an
-// insertion can rebuild.
+// insertion can rebuild (its keys are then all present already, so the walk
+// of the rebuilt table inserts nothing).
 int32_t uhset_union_MvrEntityTable(MvrEntityTable *a, const MvrEntityTable *b) {
   for (uint32_t i = 0; i < b->bucket_count; ++i)
     if (EntityTable::is_live(b, i) && EntityTable::put(a, b->keys[i], nullptr) < 0) return -1;

@@ -112,7 +112,10 @@ struct OpenTable {
   // Inserts `key`: 1 inserted, 0 already present, -1 the rebuild it needed
   // failed. `out` (may be null) receives the key's bucket, or MVR_NOT_FOUND.
   // A new bucket's value is left for the caller to store.
-  static int32_t put(Table *t, const Key &key, uint32_t *out) {
+  static int32_t put(Table *t, const Key &key_ref, uint32_t *out) {
+    // The key may live in the table's own key array (a set united with
+    // itself), which the rebuild below moves: take it first.
+    const Key key = key_ref;
     if (t->occupied >= table_upper_bound(t->bucket_count) && !rebuild_for_insertion(t)) [[unlikely]] {
       if (out) *out = MVR_NOT_FOUND;
       return -1;

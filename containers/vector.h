@@ -4,6 +4,7 @@
 // struct giving the element type and the equality the searches use.
 #pragma once
 
+#include <cstdint>
 #include <cstring>
 
 #include "containers/alloc.h"
@@ -96,8 +97,13 @@ struct Vector {
   static int32_t append_array(V *v, const T *array, uint32_t n) {
     if (n == 0 || !array) return 0;
     if (n > kMaxPow2 - v->count) return 1;
+    // The array may be part of v's own storage, which growing moves.
+    const auto at = reinterpret_cast<uintptr_t>(array), base = reinterpret_cast<uintptr_t>(v->storage);
+    const bool inside = at >= base && at < base + sizeof(T) * v->capacity;
     if (reserve(v, v->count + n)) return 1;
-    std::memcpy(&v->storage[v->count], array, sizeof(T) * n);
+    if (inside) [[unlikely]]
+      array = v->storage + (at - base) / sizeof(T);
+    std::memmove(&v->storage[v->count], array, sizeof(T) * n);
     v->count += n;
     return 0;
   }
@@ -152,8 +158,9 @@ struct Vector {
     return r;
   }
 
+  // The array may overlap v's storage.
   static void copy_to_array(const V *v, T *array) {
-    if (v->count) std::memcpy(array, v->storage, sizeof(T) * v->count);
+    if (v->count) std::memmove(array, v->storage, sizeof(T) * v->count);
   }
 
   static uint32_t index_of(const V *v, const T &x) {

@@ -37,16 +37,57 @@ bool mvr_sem_desc_add_lt(MvrSemDesc *d, MvrEntityPtr role, uint32_t n) {
   return mvr::store_number(d, DescKind::lts, role, n, [](uint32_t a, uint32_t b) { return a < b; });
 }
 
-bool mvr_sem_desc_add_uv(MvrSemDesc *d, MvrEntityPtr role, const MvrSemDesc *f) {
+namespace {
+
+// Whether merging o into d could write what the merge reads: o is d, d lies
+// inside o, or o lies inside d on a path that the merge follows (first
+// records of o's roles). The walk follows o's universal restrictions only, so
+// a source without any costs one test.
+bool walk_overlaps(const MvrSemDesc *dn, const MvrSemDesc *on, const MvrSemDesc *d, const MvrSemDesc *o) {
+  const MvrSemDescComponent *from = mvr::component(on, DescKind::uvs);
+  if (!from) return false;
+  const MvrSemDescComponent *to = dn ? mvr::component(dn, DescKind::uvs) : nullptr;
+  const MvrUniversalRoleVector *targets = to ? &to->universals : nullptr;
+  for (uint32_t i = 0; i < from->universals.count; ++i) {
+    MvrUniversalRole r = from->universals.storage[i];
+    if (r.filler == d) return true;
+    const MvrSemDesc *next = mvr::filler_of_role(targets, r.role);
+    if (next == o) return true;
+    if (r.filler && walk_overlaps(next, r.filler, d, o)) return true;
+  }
+  return false;
+}
+
+bool overlaps(const MvrSemDesc *d, const MvrSemDesc *o) { return d == o || walk_overlaps(d, o, d, o); }
+
+bool add_unchecked(MvrSemDesc *d, const MvrSemDesc *o);
+bool add_uvs_unchecked(MvrSemDesc *d, const MvrSemDesc *o);
+
+// Runs merge(d, o), or merge(d, copy of o) when the two overlap, so that an
+// aliased source gives what a separate one gives.
+template <class Merge>
+bool merge_apart(MvrSemDesc *d, const MvrSemDesc *o, Merge merge) {
+  if (!overlaps(d, o)) [[likely]]
+    return merge(d, o);
+  MvrSemDesc *copy = mvr_sem_desc_copy(o);
+  if (!copy) return false;
+  bool changed = merge(d, copy);
+  mvr_sem_desc_free(copy);
+  return changed;
+}
+
+bool add_uv_unchecked(MvrSemDesc *d, MvrEntityPtr role, const MvrSemDesc *f, bool checked) {
   if (mvr_sem_desc_count(f) == 0) return false;
   MvrSemDescComponent *c = mvr_sem_desc_ensure_component(d, DescKind::uvs);
   MvrUniversalRoleVector *v = &c->universals;
   uint32_t i = mvr::index_of_role(v, role);
   if (i != MVR_NOT_FOUND) {
-    bool changed = mvr_sem_desc_add(v->storage[i].filler, f);
+    MvrSemDesc *filler = v->storage[i].filler;
+    bool changed = checked ? merge_apart(filler, f, add_unchecked) : add_unchecked(filler, f);
     if (changed) mvr::clear_marks(d, mvr::kBothMarks);
     return changed;
   }
+  // The copy is made before d's vector grows, so f may lie inside d.
   MvrSemDesc *filler = mvr_sem_desc_copy(f);
   if (!filler) return false;
   if (UniversalVec::push(v, MvrUniversalRole{role, filler})) {
@@ -55,6 +96,12 @@ bool mvr_sem_desc_add_uv(MvrSemDesc *d, MvrEntityPtr role, const MvrSemDesc *f) 
   }
   mvr::clear_marks(d, mvr::kBothMarks);
   return true;
+}
+
+}  // namespace
+
+bool mvr_sem_desc_add_uv(MvrSemDesc *d, MvrEntityPtr role, const MvrSemDesc *f) {
+  return add_uv_unchecked(d, role, f, true);
 }
 
 static bool add_handles(MvrSemDesc *d, const MvrSemDesc *o, DescKind kind, uint8_t marks) {
@@ -113,7 +160,9 @@ bool mvr_sem_desc_add_lts(MvrSemDesc *d, const MvrSemDesc *o) {
   return add_numbers(d, o, DescKind::lts, mvr_sem_desc_add_lt);
 }
 
-bool mvr_sem_desc_add_uvs(MvrSemDesc *d, const MvrSemDesc *o) {
+namespace {
+
+bool add_uvs_unchecked(MvrSemDesc *d, const MvrSemDesc *o) {
   const MvrSemDescComponent *from = mvr::component(o, DescKind::uvs);
   if (!from) return false;
   MvrSemDescComponent *to = mvr_sem_desc_ensure_component(d, DescKind::uvs);
@@ -133,16 +182,25 @@ bool mvr_sem_desc_add_uvs(MvrSemDesc *d, const MvrSemDesc *o) {
   bool changed = false;
   for (uint32_t i = 0; i < src.count; ++i) {
     MvrUniversalRole r = src.storage[i];
-    changed |= mvr_sem_desc_add_uv(d, r.role, r.filler);
+    changed |= add_uv_unchecked(d, r.role, r.filler, false);
   }
   return changed;
 }
 
-bool mvr_sem_desc_add(MvrSemDesc *d, const MvrSemDesc *o) {
+bool add_unchecked(MvrSemDesc *d, const MvrSemDesc *o) {
   bool changed = mvr_sem_desc_add_atoms(d, o);
   changed |= mvr_sem_desc_add_negs(d, o);
   changed |= mvr_sem_desc_add_gts(d, o);
   changed |= mvr_sem_desc_add_lts(d, o);
-  changed |= mvr_sem_desc_add_uvs(d, o);
+  changed |= add_uvs_unchecked(d, o);
   return changed;
 }
+
+}  // namespace
+
+// Only the universal restrictions can make a merge write into its own source
+// (through a filler shared with it); the other kinds read and write separate
+// vectors even when o is d.
+bool mvr_sem_desc_add_uvs(MvrSemDesc *d, const MvrSemDesc *o) { return merge_apart(d, o, add_uvs_unchecked); }
+
+bool mvr_sem_desc_add(MvrSemDesc *d, const MvrSemDesc *o) { return merge_apart(d, o, add_unchecked); }

@@ -37,9 +37,14 @@ bool mvr_sem_desc_subsumes(const MvrSemDesc *c, const MvrSemDesc *d, MvrEntityPt
   for (uint32_t i = 0; i < size_of(lts); ++i)
     if (!mvr_lt_role_subsumes_sem_desc(lts->storage[i], d)) return false;
 
+  // A subsumee with <= 0 R has no R-successors and so meets every forall R.F:
+  // each universal restriction of c is matched by d's universal restriction
+  // or by d's at-most 0 on its role, one record of d per role and kind.
   const MvrUniversalRoleVector *uvs = mvr_sem_desc_get_uvs(c);
-  if (size_of(uvs) > size_of(mvr_sem_desc_get_uvs(d))) return false;
+  const MvrCardinalityRoleVector *d_lts = mvr_sem_desc_get_lts(d);
+  if (size_of(uvs) > uint64_t{size_of(mvr_sem_desc_get_uvs(d))} + size_of(d_lts)) return false;
   for (uint32_t i = 0; i < size_of(uvs); ++i) {
+    if (mvr::number_of_role(d_lts, uvs->storage[i].role, MVR_UNBOUNDED) == 0) continue;
     const MvrSemDesc *filler = mvr_sem_desc_get_uv_filler(d, uvs->storage[i].role);
     if (!filler || !mvr_sem_desc_subsumes(uvs->storage[i].filler, filler, bottom)) return false;
   }
@@ -67,6 +72,7 @@ bool mvr_lt_role_subsumes_sem_desc(MvrCardinalityRole r, const MvrSemDesc *d) {
 }
 
 bool mvr_uv_role_subsumes_sem_desc(MvrUniversalRole u, const MvrSemDesc *d, MvrEntityPtr bottom) {
+  if (mvr_sem_desc_get_lt_card(d, u.role) == 0) return true;
   const MvrSemDesc *filler = mvr_sem_desc_get_uv_filler(d, u.role);
   if (filler) return mvr_sem_desc_subsumes(u.filler, filler, bottom);
   return mvr_sem_desc_is_empty(u.filler);

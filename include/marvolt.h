@@ -98,10 +98,13 @@ MVR_API MvrEntityPtrVector *vector_copy_MvrEntityPtr(const MvrEntityPtrVector *v
  * exhausted memory. */
 MVR_API MvrEntityPtrVector *vector_deep_copy_MvrEntityPtr(const MvrEntityPtrVector *v,
                                                          MvrEntityPtr (*copy)(MvrEntityPtr));
-/* Copies the count elements into `array`, which must have room for them. */
+/* Copies the count elements into `array`, which must have room for them and
+ * may overlap the vector's own storage. */
 MVR_API void vector_copy_to_array_MvrEntityPtr(const MvrEntityPtrVector *v, MvrEntityPtr *array);
-/* Appends n elements of `array`. n == 0 or a NULL array: 0, nothing changes.
- * Returns 1 (vector unchanged) when memory is not available. */
+/* Appends n elements of `array`, which may lie in v's own storage (the
+ * elements are read as they were before the call). n == 0 or a NULL array: 0,
+ * nothing changes. Returns 1 (vector unchanged) when memory is not
+ * available. */
 MVR_API int32_t vector_append_array_MvrEntityPtr(MvrEntityPtrVector *v, const MvrEntityPtr *array,
                                                  uint32_t n);
 /* Appends x, doubling the capacity when full (0 becomes 2). Status. */
@@ -278,7 +281,7 @@ MVR_API MvrEntityTable *uhset_alloc_MvrEntityTable(void);
 MVR_API int32_t uhset_insert_MvrEntityTable(MvrEntityTable *s, MvrEntityPtr key, MvrEntityPtr *existing);
 /* Rebuilds for n keys (smaller or larger; see resize), then inserts the n keys in
  * order: 1 if any was new, 0 if all were present, -1 out of memory (keys
- * inserted so far stay). */
+ * inserted so far stay). `keys` may point into s's own key array. */
 MVR_API int32_t uhset_insert_all_MvrEntityTable(MvrEntityTable *s, const MvrEntityPtr *keys, uint32_t n);
 /* Removes key, writing the stored key to *stored_key (if not NULL); false when
  * absent. */
@@ -292,8 +295,8 @@ MVR_API MvrEntityPtr uhset_get_any_MvrEntityTable(const MvrEntityTable *s, MvrEn
 MVR_API uint32_t uhset_hash_MvrEntityTable(const MvrEntityTable *s);
 /* Whether every live key of b is in a (true when b is empty). */
 MVR_API bool uhset_is_superset_MvrEntityTable(const MvrEntityTable *a, const MvrEntityTable *b);
-/* Inserts every key of b into a (b unchanged): 0, or -1 out of memory with the
- * keys inserted so far kept. */
+/* Inserts every key of b into a (b unchanged; b may be a): 0, or -1 out of
+ * memory with the keys inserted so far kept. */
 MVR_API int32_t uhset_union_MvrEntityTable(MvrEntityTable *a, const MvrEntityTable *b);
 /* Removes from a every key that is not in b; no rebuild, b unchanged. */
 MVR_API void uhset_intersect_MvrEntityTable(MvrEntityTable *a, const MvrEntityTable *b);
@@ -463,7 +466,10 @@ MVR_API bool mvr_sem_desc_add_neg(MvrSemDesc *d, MvrEntityPtr h);
 MVR_API bool mvr_sem_desc_add_gt(MvrSemDesc *d, MvrEntityPtr role, uint32_t n);
 MVR_API bool mvr_sem_desc_add_lt(MvrSemDesc *d, MvrEntityPtr role, uint32_t n);
 /* Stores a copy of f (which stays the caller's), or merges f into the filler
- * already held for role. A NULL or empty f is refused. */
+ * already held for role. A NULL or empty f is refused. Here and in the bulk
+ * additions and the merge below, the source may be d itself, one of d's
+ * fillers or a description holding d: the result is that of the same call
+ * with a copy of the source. */
 MVR_API bool mvr_sem_desc_add_uv(MvrSemDesc *d, MvrEntityPtr role, const MvrSemDesc *f);
 /* Bulk additions of one kind from o (only read). False when o lacks the
  * kind. Into an empty or new component o's elements are appended as they are
@@ -522,7 +528,8 @@ MVR_API bool mvr_sem_desc_normalize(MvrSemDesc *d, MvrEntityPtr bottom);
 /* Not in bottom form; meaningful on a normalized description. */
 MVR_API bool mvr_sem_desc_is_satisfiable(const MvrSemDesc *d, MvrEntityPtr bottom);
 /* Structural subsumption, exact on normal forms: whether `subsumer` is at
- * least as general as `subsumee`. Reads only, allocates nothing. */
+ * least as general as `subsumee`. A subsumee with <= 0 R (no R-successors)
+ * meets every forall R.F. Reads only, allocates nothing. */
 MVR_API bool mvr_sem_desc_subsumes(const MvrSemDesc *subsumer, const MvrSemDesc *subsumee, MvrEntityPtr bottom);
 /* Same role and b's number at least (at most) a's. */
 MVR_API bool mvr_gt_role_subsumes(MvrCardinalityRole a, MvrCardinalityRole b);
@@ -533,8 +540,8 @@ MVR_API bool mvr_uv_role_subsumes(MvrUniversalRole a, MvrUniversalRole b, MvrEnt
  * is at least (at most) r's. */
 MVR_API bool mvr_gt_role_subsumes_sem_desc(MvrCardinalityRole r, const MvrSemDesc *d);
 MVR_API bool mvr_lt_role_subsumes_sem_desc(MvrCardinalityRole r, const MvrSemDesc *d);
-/* u's filler subsumes d's filler on u's role; without one, u's filler must be
- * empty. */
+/* d has <= 0 on u's role, or u's filler subsumes d's filler on that role;
+ * without either, u's filler must be empty. */
 MVR_API bool mvr_uv_role_subsumes_sem_desc(MvrUniversalRole u, const MvrSemDesc *d, MvrEntityPtr bottom);
 
 /* ==== Matchmaking on descriptions ====
@@ -560,7 +567,8 @@ typedef struct MvrAbductionResult {
 
 /* The part H of demand that supply does not provide, such that supply and H
  * together are subsumed by demand, with a penalty that grows with what is
- * missing (0 for an empty H). Compatible inputs are assumed: clashes are not
+ * missing (0 for an empty H). A supply with <= 0 R already meets every
+ * forall R.F of the demand. Compatible inputs are assumed: clashes are not
  * looked for. The penalty is added up in a fixed order and is reproducible
  * bit for bit. H has both marks clear and shares no filler with the inputs;
  * it is NULL only when memory is exhausted. */
@@ -600,11 +608,13 @@ typedef struct MvrSubsumers {
  * `context` first. Used only during the call that receives the provider.
  *   get_concepts: the concepts to load (NULL counts as empty); the caller frees
  *     the vector.
- *   get_concept_description: a new description the caller adopts, never NULL;
+ *   get_concept_description: a new description the caller adopts (NULL counts
+ *     as an empty one);
  *     fills the zero-filled record with the mvr_subsumers_ functions. Asked at
  *     most once per concept (top and bottom included) while a base is built.
  *   get_individuals: the individuals, or NULL; the caller frees the vector.
- *   get_individual_description: a new description the caller adopts.
+ *   get_individual_description: a new description the caller adopts; NULL
+ *     counts as an empty description.
  *   free_context: may be NULL; releases context. */
 typedef struct MvrAxiomProvider {
   void *context;
@@ -651,7 +661,9 @@ MVR_API void mvr_subsumers_add_named_equivalence(MvrSubsumers *subsumers, MvrEnt
 /* Sets the equivalent-to-expression flag. */
 MVR_API void mvr_subsumers_mark_equivalence_with_expression(MvrSubsumers *subsumers);
 /* Stores both vectors (NULL allowed), which the record adopts; a vector the
- * record held before and that is replaced by another pointer is freed. Sets the
+ * record held before and holds in neither slot afterwards is freed. One vector
+ * given for both slots is stored as told subsumers, with a copy of it as named
+ * equivalences. Sets the
  * named-equivalence flag when named_equivalences is not empty and the
  * equivalent-to-expression flag when asked; flags already set stay. */
 MVR_API void mvr_subsumers_populate(MvrSubsumers *subsumers, MvrEntityPtrVector *told_subsumers,
@@ -668,7 +680,8 @@ MVR_API void mvr_subsumers_populate(MvrSubsumers *subsumers, MvrEntityPtrVector 
 typedef struct MvrKb MvrKb;
 
 /* Stores {description, type} under individual; the base adopts description.
- * An entry already under the handle is replaced and its description freed.
+ * An entry already under the handle is replaced and its description freed
+ * (unless it is this very description, which then only gets the new type).
  * When memory runs out the new description is freed and nothing changes. */
 MVR_API void mvr_kb_load_individual(MvrKb *kb, MvrEntityPtr individual, MvrSemDesc *description, uint8_t type);
 /* Loads every individual the provider lists, in list order, with type; frees
@@ -918,41 +931,6 @@ typedef struct MvrCoverResult {
  * normalized in place on first use. */
 MVR_API MvrCoverResult mvr_sem_desc_cover(const MvrSemDesc *request, MvrKb *kb);
 
-/* ==== Matchmaking services of the reasoner ====
- *
- * Every matchmaking inference on individuals of the reasoner's knowledge
- * base, named by their handles, and on the caller's descriptions. Each is the
- * description-level function above with the same result and ownership: the
- * individual forms take the individuals' normal forms (first handle as the
- * supply, second as the demand); an individual handle that is not loaded
- * stands for an empty description. Compatibility uses the knowledge base's
- * bottom handle; contraction, bonus and difference the reasoner; covering
- * the knowledge base's individuals. Abduction and maximum penalty ignore the
- * reasoner in their description forms. None of them classifies. When memory
- * for a stand-in runs out, a result holds NULL descriptions (0 penalty,
- * false). */
-MVR_API bool mvr_reasoner_individual_is_compatible(MvrReasoner *reasoner, MvrEntityPtr a, MvrEntityPtr b);
-MVR_API MvrAbductionResult mvr_reasoner_individual_abduce(MvrReasoner *reasoner, MvrEntityPtr a, MvrEntityPtr b);
-MVR_API double mvr_reasoner_individual_max_penalty(MvrReasoner *reasoner, MvrEntityPtr a);
-MVR_API MvrContractionResult mvr_reasoner_individual_contract(MvrReasoner *reasoner, MvrEntityPtr a,
-                                                              MvrEntityPtr b);
-MVR_API MvrAbductionResult mvr_reasoner_individual_bonus(MvrReasoner *reasoner, MvrEntityPtr a, MvrEntityPtr b);
-MVR_API MvrSemDesc *mvr_reasoner_individual_difference(MvrReasoner *reasoner, MvrEntityPtr a, MvrEntityPtr b);
-/* Covers individual a's description; a itself may take part as a candidate. */
-MVR_API MvrCoverResult mvr_reasoner_individual_covering(MvrReasoner *reasoner, MvrEntityPtr a);
-MVR_API bool mvr_reasoner_sem_desc_is_compatible(const MvrReasoner *reasoner, const MvrSemDesc *a,
-                                                 const MvrSemDesc *b);
-MVR_API MvrAbductionResult mvr_reasoner_sem_desc_abduce(const MvrReasoner *reasoner, const MvrSemDesc *a,
-                                                        const MvrSemDesc *b);
-MVR_API double mvr_reasoner_sem_desc_max_penalty(const MvrReasoner *reasoner, const MvrSemDesc *a);
-MVR_API MvrContractionResult mvr_reasoner_sem_desc_contract(MvrReasoner *reasoner, const MvrSemDesc *a,
-                                                            const MvrSemDesc *b);
-MVR_API MvrAbductionResult mvr_reasoner_sem_desc_bonus(MvrReasoner *reasoner, const MvrSemDesc *a,
-                                                       const MvrSemDesc *b);
-MVR_API MvrSemDesc *mvr_reasoner_sem_desc_difference(MvrReasoner *reasoner, const MvrSemDesc *a,
-                                                     const MvrSemDesc *b);
-MVR_API MvrCoverResult mvr_reasoner_sem_desc_covering(MvrReasoner *reasoner, const MvrSemDesc *a);
-
 /* ==== Classification ====
  *
  * Classification places every named concept of the terminology in a taxonomy
@@ -995,6 +973,40 @@ MVR_API void mvr_reasoner_iterate_subsumed(MvrReasoner *reasoner, MvrEntityPtr c
  * the first false. */
 MVR_API void mvr_reasoner_iterate_equivalents(MvrReasoner *reasoner, MvrEntityPtr concept_ptr,
                                               const MvrEntityIterator *iterator);
+/* ==== Matchmaking services of the reasoner ====
+ *
+ * Every matchmaking inference on individuals of the reasoner's knowledge
+ * base, named by their handles, and on the caller's descriptions. Each is the
+ * description-level function above with the same result and ownership: the
+ * individual forms take the individuals' normal forms (first handle as the
+ * supply, second as the demand); an individual handle that is not loaded
+ * stands for an empty description. Compatibility uses the knowledge base's
+ * bottom handle; contraction, bonus and difference the reasoner; covering
+ * the knowledge base's individuals. Abduction and maximum penalty ignore the
+ * reasoner in their description forms. None of them classifies. When memory
+ * for a stand-in runs out, a result holds NULL descriptions (0 penalty,
+ * false). */
+MVR_API bool mvr_reasoner_individual_is_compatible(MvrReasoner *reasoner, MvrEntityPtr a, MvrEntityPtr b);
+MVR_API MvrAbductionResult mvr_reasoner_individual_abduce(MvrReasoner *reasoner, MvrEntityPtr a, MvrEntityPtr b);
+MVR_API double mvr_reasoner_individual_max_penalty(MvrReasoner *reasoner, MvrEntityPtr a);
+MVR_API MvrContractionResult mvr_reasoner_individual_contract(MvrReasoner *reasoner, MvrEntityPtr a,
+                                                              MvrEntityPtr b);
+MVR_API MvrAbductionResult mvr_reasoner_individual_bonus(MvrReasoner *reasoner, MvrEntityPtr a, MvrEntityPtr b);
+MVR_API MvrSemDesc *mvr_reasoner_individual_difference(MvrReasoner *reasoner, MvrEntityPtr a, MvrEntityPtr b);
+/* Covers individual a's description; a itself may take part as a candidate. */
+MVR_API MvrCoverResult mvr_reasoner_individual_covering(MvrReasoner *reasoner, MvrEntityPtr a);
+MVR_API bool mvr_reasoner_sem_desc_is_compatible(const MvrReasoner *reasoner, const MvrSemDesc *a,
+                                                 const MvrSemDesc *b);
+MVR_API MvrAbductionResult mvr_reasoner_sem_desc_abduce(const MvrReasoner *reasoner, const MvrSemDesc *a,
+                                                        const MvrSemDesc *b);
+MVR_API double mvr_reasoner_sem_desc_max_penalty(const MvrReasoner *reasoner, const MvrSemDesc *a);
+MVR_API MvrContractionResult mvr_reasoner_sem_desc_contract(MvrReasoner *reasoner, const MvrSemDesc *a,
+                                                            const MvrSemDesc *b);
+MVR_API MvrAbductionResult mvr_reasoner_sem_desc_bonus(MvrReasoner *reasoner, const MvrSemDesc *a,
+                                                       const MvrSemDesc *b);
+MVR_API MvrSemDesc *mvr_reasoner_sem_desc_difference(MvrReasoner *reasoner, const MvrSemDesc *a,
+                                                     const MvrSemDesc *b);
+MVR_API MvrCoverResult mvr_reasoner_sem_desc_covering(MvrReasoner *reasoner, const MvrSemDesc *a);
 
 #ifdef __cplusplus
 }

@@ -19,7 +19,8 @@ void mvr_kb_load_individual(MvrKb *kb, MvrEntityPtr individual, MvrSemDesc *desc
   // A loaded handle keeps its entry record, which needs no allocation; only the
   // old description goes.
   if (MvrIndividualEntry *old = mvr_kb_find_individual(kb, individual)) {
-    mvr_sem_desc_free(old->description);
+    // Loading the entry's own description again only retypes it.
+    if (old->description != description) mvr_sem_desc_free(old->description);
     *old = {description, type};
     return;
   }
@@ -37,8 +38,12 @@ void mvr_kb_load_individuals(MvrKb *kb, const MvrAxiomProvider *provider, uint8_
   if (!list) return;
   for (uint32_t i = 0; i < list->count; ++i) {
     MvrEntityPtr individual = list->storage[i];
-    mvr_kb_load_individual(kb, individual, mvr_axiom_provider_get_individual_description(provider, individual),
-                           type);
+    MvrSemDesc *description = mvr_axiom_provider_get_individual_description(provider, individual);
+    // A provider that gives no description (out of memory, or faulty) gets the
+    // individual loaded without one, as a concept would be; only when not even
+    // an empty description can be made is the individual left out.
+    if (!description && !(description = mvr_sem_desc_alloc())) continue;
+    mvr_kb_load_individual(kb, individual, description, type);
   }
   mvr::Vector<MvrEntityPtrVector>::free(list);
 }

@@ -31,12 +31,6 @@ void merge_into(MvrEntityPtrVector **slot, const MvrEntityPtrVector *source) {
   for (uint32_t i = 0; i < n; ++i) add_unique(slot, source->storage[i]);
 }
 
-// Stores v in *slot, freeing a different vector the slot held.
-void adopt(MvrEntityPtrVector **slot, MvrEntityPtrVector *v) {
-  if (*slot != v) Handles::free(*slot);
-  *slot = v;
-}
-
 }  // namespace
 
 extern "C" {
@@ -65,8 +59,17 @@ void mvr_subsumers_mark_equivalence_with_expression(MvrSubsumers *subsumers) {
 void mvr_subsumers_populate(MvrSubsumers *subsumers, MvrEntityPtrVector *told_subsumers,
                             MvrEntityPtrVector *named_equivalences, bool equivalent_to_expression) {
   if (named_equivalences && named_equivalences->count) subsumers->flags |= mvr::kNamedEquivalence;
-  adopt(&subsumers->told_subsumers, told_subsumers);
-  adopt(&subsumers->named_equivalences, named_equivalences);
+  // One vector given for both slots: the named equivalences get a copy of it,
+  // so that each slot owns its own.
+  if (told_subsumers && told_subsumers == named_equivalences) named_equivalences = Handles::copy(told_subsumers);
+  MvrEntityPtrVector *old_told = subsumers->told_subsumers, *old_named = subsumers->named_equivalences;
+  subsumers->told_subsumers = told_subsumers;
+  subsumers->named_equivalences = named_equivalences;
+  // The vectors held before are freed unless the record keeps them (in
+  // either slot: they may have been given back swapped).
+  auto kept = [&](const MvrEntityPtrVector *v) { return v == told_subsumers || v == named_equivalences; };
+  if (!kept(old_told)) Handles::free(old_told);
+  if (old_named != old_told && !kept(old_named)) Handles::free(old_named);
   if (equivalent_to_expression) subsumers->flags |= mvr::kEquivalentToExpression;
 }
 

@@ -33,18 +33,61 @@ bool filler_mentions(const MvrSemDesc *filler, const MvrSemDesc *d) {
   return false;
 }
 
-// Unfolds the fillers, except those that name again a concept of this level.
-// The universal vector is located afresh for every record: a nested unfolding
-// of this very description (reached again through a cycle) may grow it.
-void unfold_fillers(MvrKb *kb, MvrSemDesc *d, MvrEntityTable *visited) {
+// The descriptions whose unfolding is under way, innermost first: one link
+// per frame of the unfolding, on the stack.
+struct UnfoldPath {
+  const MvrSemDesc *description;
+  const UnfoldPath *outer;
+};
+
+bool filler_has_atom(const MvrSemDesc *filler, MvrEntityPtr a) {
+  if (!filler) return false;
+  if (mvr_sem_desc_has_atom(filler, a)) return true;
+  const MvrUniversalRoleVector *uvs = mvr_sem_desc_get_uvs(filler);
+  for (uint32_t i = 0; uvs && i < uvs->count; ++i)
+    if (filler_has_atom(uvs->storage[i].filler, a)) return true;
+  return false;
+}
+
+// Whether the concept's own stored description is being unfolded on the path.
+bool under_way(const MvrKb *kb, MvrEntityPtr name, const UnfoldPath *path) {
+  const MvrConceptEntry *entry = mvr_kb_find_concept(kb, name);
+  if (!entry) return false;
+  for (; path; path = path->outer)
+    if (path->description == entry->description) return true;
+  return false;
+}
+
+// Whether the filler must be left alone: it names, at any depth, a concept
+// named at d's level whose unfolding is under way on the path (A == forall
+// R.A, met while A is unfolded). Expanding it would unfold the concept inside
+// its own expansion. Names of this level that are not on a cycle, like
+// Person in Person and forall advises.Person, do not stop the filler's
+// unfolding.
+bool closes_a_cycle(const MvrKb *kb, const MvrUniversalRole &r, const MvrSemDesc *d, const UnfoldPath *path) {
+  // The cheap test first: most fillers name nothing of this level.
+  if (!mvr_kb_filler_mentions(r, d)) return false;
+  const MvrEntityPtrVector *atoms = mvr_sem_desc_get_atoms(d);
+  for (uint32_t i = 0; i < atoms->count; ++i) {
+    MvrEntityPtr a = atoms->storage[i];
+    if (filler_has_atom(r.filler, a) && under_way(kb, a, path)) return true;
+  }
+  return false;
+}
+
+void unfold(MvrKb *kb, MvrSemDesc *d, MvrEntityTable *visited, const UnfoldPath *outer);
+
+// Unfolds the fillers, except those that would close a cycle. The universal
+// vector is located afresh for every record: a nested unfolding of this very
+// description (reached again through a cycle) may grow it.
+void unfold_fillers(MvrKb *kb, MvrSemDesc *d, MvrEntityTable *visited, const UnfoldPath *path) {
   const MvrUniversalRoleVector *uvs = mvr_sem_desc_get_uvs(d);
   if (!uvs) return;
   uint32_t m = uvs->count;
   for (uint32_t i = 0; i < m; ++i) {
     MvrUniversalRole r = mvr_sem_desc_get_uvs(d)->storage[i];
-    // False whenever d has no atoms.
-    if (mvr_kb_filler_mentions(r, d)) continue;
-    if (r.filler) mvr_kb_unfold(kb, r.filler, visited);
+    if (closes_a_cycle(kb, r, d, path)) continue;
+    if (r.filler) unfold(kb, r.filler, visited, path);
   }
 }
 
@@ -69,12 +112,13 @@ MvrEntityTable *atom_set_of(const MvrSemDesc *d) {
 // have missed parts still under way further up, so its marks are cleared and
 // it is expanded afresh the next time it is needed.
 // Returns whether it unfolded anything.
-bool expand_named(MvrKb *kb, MvrEntityPtr name, MvrConceptEntry *entry, MvrEntityTable *visited) {
+bool expand_named(MvrKb *kb, MvrEntityPtr name, MvrConceptEntry *entry, MvrEntityTable *visited,
+                  const UnfoldPath *path) {
   if (!visited || uhset_insert_MvrEntityTable(visited, name, nullptr) != 1) return false;
   MvrSemDesc *e = entry->description;
   if (mvr_sem_desc_is_unfolded(e)) return false;
   mvr_sem_desc_add_atom(e, name);
-  mvr_kb_unfold(kb, e, visited);
+  unfold(kb, e, visited, path);
   if (!mvr_subsumers_is_synonym(&entry->subsumers) && (entry->subsumers.flags & mvr::kCycle))
     mvr_sem_desc_set_marks(e, false);
   return true;
@@ -100,6 +144,28 @@ MvrEntityTable *resync_atom_set(MvrEntityTable *set, const MvrSemDesc *d) {
   if (n == 0 || uhset_insert_all_MvrEntityTable(set, atoms->storage, n) >= 0) return set;
   uhash_free_MvrEntityTable(set);
   return nullptr;
+}
+
+// Unfolding removes defined names inside fillers too, so a filler whose
+// names were all defined as top comes out empty. A universal restriction with
+// an empty filler says nothing and normal forms hold none: drop them, at every
+// depth, innermost first (a filler left with only such restrictions goes
+// too). Removals clear the marks; the unfolded mark is put back, since the
+// expansion is still complete.
+void drop_empty_fillers(MvrSemDesc *d) {
+  const MvrUniversalRoleVector *uvs = mvr_sem_desc_get_uvs(d);
+  if (!uvs) return;
+  const bool unfolded = mvr_sem_desc_is_unfolded(d);
+  bool dropped = false;
+  for (uint32_t i = uvs->count; i-- > 0;) {
+    MvrSemDesc *filler = mvr_sem_desc_get_uvs(d)->storage[i].filler;
+    if (filler) drop_empty_fillers(filler);
+    if (mvr_sem_desc_count(filler) == 0) {
+      mvr_sem_desc_remove_uv_at(d, i);
+      dropped = true;
+    }
+  }
+  if (dropped) mvr_sem_desc_set_unfolded(d, unfolded);
 }
 
 }  // namespace
@@ -129,9 +195,12 @@ void mvr_sem_desc_add_aided(MvrSemDesc *target, const MvrSemDesc *source, MvrEnt
   mvr_sem_desc_add_uvs(target, source);
 }
 
-void mvr_kb_unfold(MvrKb *kb, MvrSemDesc *d, MvrEntityTable *visited) {
+namespace {
+
+void unfold(MvrKb *kb, MvrSemDesc *d, MvrEntityTable *visited, const UnfoldPath *outer) {
   if (mvr_sem_desc_is_unfolded(d)) return;
-  unfold_fillers(kb, d, visited);
+  const UnfoldPath path{d, outer};
+  unfold_fillers(kb, d, visited, &path);
 
   MvrEntityPtrVector removals{0, 0, nullptr};
   if (kb->flags & mvr::kKbTopDescription) {
@@ -150,7 +219,7 @@ void mvr_kb_unfold(MvrKb *kb, MvrSemDesc *d, MvrEntityTable *visited) {
     MvrConceptEntry *entry = mvr_kb_find_concept(kb, name);
     if (!entry) continue;
     if (entry->description != d) {
-      if (expand_named(kb, name, entry, visited) && atom_set) atom_set = resync_atom_set(atom_set, d);
+      if (expand_named(kb, name, entry, visited, &path) && atom_set) atom_set = resync_atom_set(atom_set, d);
       // Also when `name` was visited before: its description may still be
       // under way further up, and gives what it holds so far.
       if (atom_set) {
@@ -174,11 +243,16 @@ void mvr_kb_unfold(MvrKb *kb, MvrSemDesc *d, MvrEntityTable *visited) {
   mvr_sem_desc_set_unfolded(d, true);
 }
 
+}  // namespace
+
+void mvr_kb_unfold(MvrKb *kb, MvrSemDesc *d, MvrEntityTable *visited) { unfold(kb, d, visited, nullptr); }
+
 bool mvr_kb_unfold_and_normalize(MvrKb *kb, MvrSemDesc *description) {
   if (!mvr_sem_desc_is_unfolded(description)) {
     MvrEntityTable *visited = uhset_alloc_MvrEntityTable();
     mvr_kb_unfold(kb, description, visited);
     uhash_free_MvrEntityTable(visited);
   }
+  if (!mvr_sem_desc_is_normalized(description)) drop_empty_fillers(description);
   return mvr_sem_desc_normalize(description, kb->vocabulary.bottom);
 }

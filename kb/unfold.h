@@ -29,6 +29,8 @@ bool mvr_kb_filler_mentions(MvrUniversalRole restriction, const MvrSemDesc *desc
 void mvr_sem_desc_add_aided(MvrSemDesc *target, const MvrSemDesc *source, MvrEntityTable *seen);
 
 // The unfolding and normalization of a caller's description: a fresh visited
-// set (none when already unfolded), mvr_kb_unfold, then normalization with
-// the bottom handle. True when the description is satisfiable.
+// set (none when already unfolded), mvr_kb_unfold, the removal of universal
+// restrictions whose filler unfolding left empty (at any depth), then
+// normalization with the bottom handle. True when the description is
+// satisfiable.
 bool mvr_kb_unfold_and_normalize(MvrKb *kb, MvrSemDesc *description);

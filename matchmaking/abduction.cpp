@@ -146,13 +146,25 @@ void abduce_lts(Hypothesis &h, const MvrSemDesc *s, const MvrSemDesc *d, double 
 
 double abduce_into(Hypothesis &h, const MvrSemDesc *s, const MvrSemDesc *d);
 
+// Whether some at-most restriction of v is <= 0.
+bool has_zero(const MvrCardinalityRoleVector *v) {
+  for (uint32_t i = 0; v && i < v->count; ++i)
+    if (v->storage[i].cardinality == 0) return true;
+  return false;
+}
+
+// A supply with <= 0 R has no R-successors: every forall R.F of the demand
+// holds for it already and adds nothing to H or to the penalty.
 void abduce_uvs(Hypothesis &h, const MvrSemDesc *s, const MvrSemDesc *d, double &p) {
   const MvrUniversalRoleVector *supply = mvr_sem_desc_get_uvs(s);
   const MvrUniversalRoleVector *demand = mvr_sem_desc_get_uvs(d);
-  if (has_some(supply)) {
+  const MvrCardinalityRoleVector *bounds = mvr_sem_desc_get_lts(s);
+  const bool closes_roles = has_zero(bounds);
+  if (has_some(supply) || (demand && closes_roles)) {
     MvrSemDesc *target = nullptr;
     for (uint32_t i = 0; i < count_of(demand); ++i) {
       MvrUniversalRole r = demand->storage[i];
+      if (closes_roles && mvr::number_of_role(bounds, r.role, MVR_UNBOUNDED) == 0) continue;
       const MvrSemDesc *supplied = mvr::filler_of_role(supply, r.role);
       MvrSemDesc *filler;
       bool copy;

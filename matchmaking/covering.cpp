@@ -159,8 +159,10 @@ double mvr_sem_desc_abduced_max_penalty(const MvrSemDesc *supply, const MvrSemDe
   double p = static_cast<double>(plain);
   const MvrUniversalRoleVector *uvs = mvr_sem_desc_get_uvs(demand);
   const MvrUniversalRoleVector *supply_uvs = mvr_sem_desc_get_uvs(supply);
-  // A filler that would come out empty adds 0, as skipping it does.
+  // A filler that would come out empty adds 0, as skipping it does; so does
+  // one on a role the supply closes with <= 0, which abduction leaves out.
   for (uint32_t i = 0; i < count_of(uvs); ++i) {
+    if (has_some(supply_lts) && mvr::number_of_role(supply_lts, uvs->storage[i].role, MVR_UNBOUNDED) == 0) continue;
     const MvrSemDesc *supplied = has_some(supply_uvs) ? mvr::filler_of_role(supply_uvs, uvs->storage[i].role) : nullptr;
     p += supplied ? mvr_sem_desc_abduced_max_penalty(supplied, uvs->storage[i].filler)
                   : mvr_sem_desc_abduction_max_penalty(uvs->storage[i].filler);

@@ -20,6 +20,40 @@ void remove_from(MvrNodeSet *set, const MvrTaxonomyNode *node) {
   if (set) uhset_remove_MvrNodeSet(set, node, nullptr);
 }
 
+// The add operations with an outcome: 1 recorded, 0 nothing to record (same
+// node, already there, or the representative), -1 out of memory.
+int32_t add_equivalent(MvrTaxonomyNode *node, MvrEntityPtr h) {
+  if (h == node->concept_ptr) return 0;
+  if (!node->equivalents && !(node->equivalents = uhset_alloc_MvrEntityTable())) return -1;
+  return uhset_insert_MvrEntityTable(node->equivalents, h, nullptr);
+}
+
+int32_t add_member(MvrNodeSet **slot, MvrTaxonomyNode *member) {
+  MvrNodeSet *set = ensure_set(slot);
+  return set ? uhset_insert_MvrNodeSet(set, member, nullptr) : -1;
+}
+
+int32_t add_parent(MvrTaxonomyNode *node, MvrTaxonomyNode *parent, MvrEntityPtr top) {
+  if (node == parent) return 0;
+  if (node->concept_ptr == top) return add_equivalent(node, parent->concept_ptr);
+  return add_member(&node->parents, parent);
+}
+
+int32_t add_child(MvrTaxonomyNode *node, MvrTaxonomyNode *child, MvrEntityPtr bottom) {
+  if (node == child) return 0;
+  if (node->concept_ptr == bottom) return add_equivalent(node, child->concept_ptr);
+  return add_member(&node->children, child);
+}
+
+// Links child below parent in both directions, or not at all when memory
+// runs out: a node is released only after it is unlinked from every node
+// that links to it, which it finds through its own sets.
+void connect(MvrTaxonomyNode *child, MvrTaxonomyNode *parent, MvrVocabulary v) {
+  int32_t up = add_parent(child, parent, v.top);
+  if (up < 0) return;
+  if (add_child(parent, child, v.bottom) < 0 && up == 1) remove_from(child->parents, parent);
+}
+
 // Drops a direct link parent -> child, both directions, where present.
 void unlink(MvrTaxonomyNode *parent, MvrTaxonomyNode *child) {
   if (parent->children && uhset_remove_MvrNodeSet(parent->children, child, nullptr)) remove_from(child->parents, parent);
@@ -52,9 +86,22 @@ bool ancestor_holds(const MvrTaxonomyNode *node, MvrEntityPtr h, MvrNodeSet *vis
   return false;
 }
 
-// Maps h to node, adding the key when absent.
-void map_to(MvrTaxonomy *taxonomy, MvrEntityPtr h, MvrTaxonomyNode *node) {
-  uhmap_set_MvrEntityTable(taxonomy->nodes, h, node, nullptr);
+MvrEntityPtr address_key(const void *p) { return static_cast<MvrEntityPtr>(reinterpret_cast<uintptr_t>(p)); }
+
+// Clears h's map value when h maps to node. The top and bottom rules list
+// handles among top's or bottom's equivalents that map to their own nodes.
+void unmap_if(MvrEntityTable *nodes, MvrEntityPtr h, const MvrTaxonomyNode *node) {
+  uint32_t i = uhash_get_MvrEntityTable(nodes, h);
+  if (i != MVR_NOT_FOUND && nodes->values[i] == node) nodes->values[i] = nullptr;
+}
+
+// Makes h one of node's handles: listed among its equivalents (unless it is
+// the representative) and mapped to it. When it cannot be listed for lack of
+// memory, h is unmapped instead, so that no handle maps to a node that does
+// not know it.
+void adopt(MvrTaxonomy *taxonomy, MvrTaxonomyNode *node, MvrEntityPtr h) {
+  if (add_equivalent(node, h) >= 0 && uhmap_set_MvrEntityTable(taxonomy->nodes, h, node, nullptr) >= 0) return;
+  uhmap_remove_MvrEntityTable(taxonomy->nodes, h, nullptr, nullptr);
 }
 
 }  // namespace
@@ -75,28 +122,14 @@ void mvr_taxonomy_node_free(MvrTaxonomyNode *node) {
   mvr::mem_free(node);
 }
 
-void mvr_taxonomy_node_add_equivalent(MvrTaxonomyNode *node, MvrEntityPtr h) {
-  if (h == node->concept_ptr) return;
-  if (!node->equivalents) node->equivalents = uhset_alloc_MvrEntityTable();
-  if (node->equivalents) uhset_insert_MvrEntityTable(node->equivalents, h, nullptr);
-}
+void mvr_taxonomy_node_add_equivalent(MvrTaxonomyNode *node, MvrEntityPtr h) { add_equivalent(node, h); }
 
 void mvr_taxonomy_node_add_parent(MvrTaxonomyNode *node, MvrTaxonomyNode *parent, MvrEntityPtr top) {
-  if (node == parent) return;
-  if (node->concept_ptr == top) {
-    mvr_taxonomy_node_add_equivalent(node, parent->concept_ptr);
-    return;
-  }
-  if (MvrNodeSet *set = ensure_set(&node->parents)) uhset_insert_MvrNodeSet(set, parent, nullptr);
+  add_parent(node, parent, top);
 }
 
 void mvr_taxonomy_node_add_child(MvrTaxonomyNode *node, MvrTaxonomyNode *child, MvrEntityPtr bottom) {
-  if (node == child) return;
-  if (node->concept_ptr == bottom) {
-    mvr_taxonomy_node_add_equivalent(node, child->concept_ptr);
-    return;
-  }
-  if (MvrNodeSet *set = ensure_set(&node->children)) uhset_insert_MvrNodeSet(set, child, nullptr);
+  add_child(node, child, bottom);
 }
 
 bool mvr_taxonomy_node_has_ancestor(const MvrTaxonomyNode *node, const MvrTaxonomyNode *target) {
@@ -134,8 +167,7 @@ MvrTaxonomy *mvr_taxonomy_alloc(MvrVocabulary vocabulary) {
             uhmap_set_MvrEntityTable(taxonomy->nodes, vocabulary.top, taxonomy->top, nullptr) >= 0 &&
             uhmap_set_MvrEntityTable(taxonomy->nodes, vocabulary.bottom, taxonomy->bottom, nullptr) >= 0;
   if (ok) {
-    mvr_taxonomy_node_add_child(taxonomy->top, taxonomy->bottom, vocabulary.bottom);
-    mvr_taxonomy_node_add_parent(taxonomy->bottom, taxonomy->top, vocabulary.top);
+    connect(taxonomy->bottom, taxonomy->top, vocabulary);
     ok = mvr_node_set_contains(taxonomy->top->children, taxonomy->bottom) &&
          mvr_node_set_contains(taxonomy->bottom->parents, taxonomy->top);
   }
@@ -152,21 +184,29 @@ MvrTaxonomy *mvr_taxonomy_alloc(MvrVocabulary vocabulary) {
 void mvr_taxonomy_free(MvrTaxonomy *taxonomy) {
   if (!taxonomy) return;
   MvrEntityTable *nodes = taxonomy->nodes;
+  // Nodes already released, by address: a handle whose node lost track of it
+  // (an equivalent that could not be recorded for lack of memory) must not
+  // release that node again. When the set cannot grow, the rest of the map is
+  // cleared of the node instead.
+  MvrEntityTable *freed = uhset_alloc_MvrEntityTable();
   const uint32_t buckets = nodes->bucket_count;
   for (uint32_t i = 0; i < buckets; ++i) {
     if (!EntityTable::is_live(nodes, i) || !nodes->values[i]) continue;
     auto *node = static_cast<MvrTaxonomyNode *>(nodes->values[i]);
-    uhmap_replace_MvrEntityTable(nodes, node->concept_ptr, nullptr, nullptr);
+    nodes->values[i] = nullptr;
+    if (freed && uhash_get_MvrEntityTable(freed, address_key(node)) != MVR_NOT_FOUND) continue;
+    unmap_if(nodes, node->concept_ptr, node);
     if (const MvrEntityTable *eq = node->equivalents)
       for (uint32_t j = 0; j < eq->bucket_count; ++j)
-        if (EntityTable::is_live(eq, j)) uhmap_replace_MvrEntityTable(nodes, eq->keys[j], nullptr, nullptr);
-    // A handle listed among a node's equivalents by the top and bottom rules
-    // may still map to its own node; this bucket is done with either way.
-    nodes->values[i] = nullptr;
+        if (EntityTable::is_live(eq, j)) unmap_if(nodes, eq->keys[j], node);
+    if (!freed || uhset_insert_MvrEntityTable(freed, address_key(node), nullptr) < 0)
+      for (uint32_t j = i + 1; j < buckets; ++j)
+        if (EntityTable::is_live(nodes, j) && nodes->values[j] == node) nodes->values[j] = nullptr;
     if (node == taxonomy->top) taxonomy->top = nullptr;
     if (node == taxonomy->bottom) taxonomy->bottom = nullptr;
     mvr_taxonomy_node_free(node);
   }
+  uhash_free_MvrEntityTable(freed);
   // Top and bottom are unmapped only when both share one handle.
   mvr_taxonomy_node_free(taxonomy->top);
   mvr_taxonomy_node_free(taxonomy->bottom);
@@ -207,10 +247,10 @@ MvrTaxonomyNode *mvr_taxonomy_merge(MvrTaxonomy *taxonomy, MvrTaxonomyNode *node
   // Already one of node's handles (a chain of named equivalences meets it
   // again): absorbing `mapped` would release node itself.
   if (mapped == node) return node;
-  const MvrEntityPtr top = taxonomy->top->concept_ptr, bottom = taxonomy->bottom->concept_ptr;
+  const MvrVocabulary v{taxonomy->top->concept_ptr, taxonomy->bottom->concept_ptr};
   MvrTaxonomyNode *survivor = node, *absorbed = mapped;
   MvrEntityPtr added = h;
-  if ((h == top || h == bottom) && mapped) {
+  if ((h == v.top || h == v.bottom) && mapped) {
     survivor = mapped;
     absorbed = node;
     added = node->concept_ptr;
@@ -218,40 +258,33 @@ MvrTaxonomyNode *mvr_taxonomy_merge(MvrTaxonomy *taxonomy, MvrTaxonomyNode *node
   // Top and bottom are never released: a concept told equivalent to both
   // only gains the other handle as an equivalent.
   if (absorbed == taxonomy->top || absorbed == taxonomy->bottom) {
-    mvr_taxonomy_node_add_equivalent(survivor, added);
+    add_equivalent(survivor, added);
     return survivor;
   }
   if (absorbed) {
     remove_from(survivor->parents, absorbed);
     remove_from(survivor->children, absorbed);
-    if (absorbed->concept_ptr != added) mvr_taxonomy_node_add_equivalent(survivor, absorbed->concept_ptr);
-    if (const MvrEntityTable *eq = absorbed->equivalents)
-      for (uint32_t j = 0; j < eq->bucket_count; ++j)
-        if (EntityTable::is_live(eq, j)) mvr_taxonomy_node_add_equivalent(survivor, eq->keys[j]);
     if (const MvrNodeSet *parents = absorbed->parents)
       for (uint32_t j = 0; j < parents->bucket_count; ++j) {
         if (!mvr::BucketFlags::is_live(parents->flags, j)) continue;
         MvrTaxonomyNode *p = parents->keys[j];
-        mvr_taxonomy_node_add_parent(survivor, p, top);
         remove_from(p->children, absorbed);
-        mvr_taxonomy_node_add_child(p, survivor, bottom);
+        connect(survivor, p, v);
       }
     if (const MvrNodeSet *children = absorbed->children)
       for (uint32_t j = 0; j < children->bucket_count; ++j) {
         if (!mvr::BucketFlags::is_live(children->flags, j)) continue;
         MvrTaxonomyNode *c = children->keys[j];
-        mvr_taxonomy_node_add_child(survivor, c, bottom);
         remove_from(c->parents, absorbed);
-        mvr_taxonomy_node_add_parent(c, survivor, top);
+        connect(c, survivor, v);
       }
   }
-  mvr_taxonomy_node_add_equivalent(survivor, added);
-  map_to(taxonomy, added, survivor);
+  adopt(taxonomy, survivor, added);
   if (absorbed) {
-    map_to(taxonomy, absorbed->concept_ptr, survivor);
+    if (absorbed->concept_ptr != added) adopt(taxonomy, survivor, absorbed->concept_ptr);
     if (const MvrEntityTable *eq = absorbed->equivalents)
       for (uint32_t j = 0; j < eq->bucket_count; ++j)
-        if (EntityTable::is_live(eq, j)) map_to(taxonomy, eq->keys[j], survivor);
+        if (EntityTable::is_live(eq, j)) adopt(taxonomy, survivor, eq->keys[j]);
     mvr_taxonomy_node_free(absorbed);
   }
   return survivor;
@@ -259,8 +292,7 @@ MvrTaxonomyNode *mvr_taxonomy_merge(MvrTaxonomy *taxonomy, MvrTaxonomyNode *node
 
 void mvr_taxonomy_link(MvrTaxonomyNode *parent, MvrTaxonomyNode *child, MvrVocabulary vocabulary) {
   unlink(parent, child);
-  mvr_taxonomy_node_add_parent(child, parent, vocabulary.top);
-  mvr_taxonomy_node_add_child(parent, child, vocabulary.bottom);
+  connect(child, parent, vocabulary);
 }
 
 void mvr_taxonomy_insert(MvrTaxonomyNode *node, const MvrNodeVector *parents, const MvrNodeVector *children,
@@ -268,16 +300,8 @@ void mvr_taxonomy_insert(MvrTaxonomyNode *node, const MvrNodeVector *parents, co
   const uint32_t np = parents ? parents->count : 0, nc = children ? children->count : 0;
   for (uint32_t i = 0; i < np; ++i)
     for (uint32_t j = 0; j < nc; ++j) unlink(parents->storage[i], children->storage[j]);
-  for (uint32_t i = 0; i < np; ++i) {
-    MvrTaxonomyNode *p = parents->storage[i];
-    if (p == node) continue;
-    mvr_taxonomy_node_add_parent(node, p, vocabulary.top);
-    mvr_taxonomy_node_add_child(p, node, vocabulary.bottom);
-  }
-  for (uint32_t j = 0; j < nc; ++j) {
-    MvrTaxonomyNode *c = children->storage[j];
-    if (c == node) continue;
-    mvr_taxonomy_node_add_parent(c, node, vocabulary.top);
-    mvr_taxonomy_node_add_child(node, c, vocabulary.bottom);
-  }
+  for (uint32_t i = 0; i < np; ++i)
+    if (parents->storage[i] != node) connect(node, parents->storage[i], vocabulary);
+  for (uint32_t j = 0; j < nc; ++j)
+    if (children->storage[j] != node) connect(children->storage[j], node, vocabulary);
 }

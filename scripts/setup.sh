@@ -10,6 +10,8 @@ packages=(g++ cmake make binutils libgtest-dev libgmock-dev libbenchmark-dev)
 packages+=(libpicocli-java libjackson2-databind-java)
 # The Java binding: JDK (JNI headers, javac) and JUnit 5
 packages+=(openjdk-17-jdk-headless junit5)
+# The consumer test finds the installed library with pkg-config
+packages+=(pkg-config)
 # The OWL adapter: the OWL API, which brings its run-time jars
 packages+=(libowlapi-java)
 if [[ "${1:-}" == "--bench" ]]; then

@@ -510,6 +510,32 @@ TEST(EntitySet, UnionAddsTheSecondSetsKeys) {
   expect_consistent(a.get());
 }
 
+// A set taken as its own source, or keys taken from its own key array, give
+// what a copy of the source gives, also when the insertion rebuilds the set
+// (at its load bound, or to a smaller size) and moves its keys.
+TEST(EntitySet, OwnKeysAsSourceGiveWhatACopyGives) {
+  Table full = set_of({1, 2, 3});  // at the bound of 4 buckets: the next insertion rebuilds
+  Table copy(uhash_copy_as_set_MvrEntityTable(full.get()));
+  EXPECT_EQ(uhset_union_MvrEntityTable(copy.get(), Table(uhash_copy_as_set_MvrEntityTable(full.get())).get()), 0);
+  EXPECT_EQ(uhset_union_MvrEntityTable(full.get(), full.get()), 0);
+  EXPECT_EQ(layout(full.get()), layout(copy.get()));
+  EXPECT_EQ(full->bucket_count, 8u);
+  expect_consistent(full.get());
+
+  Table sparse = set_of({1, 2, 3, 4});  // 8 buckets; a request for 2 keys shrinks it to 4
+  uhset_remove_MvrEntityTable(sparse.get(), 3, nullptr);
+  uhset_remove_MvrEntityTable(sparse.get(), 4, nullptr);
+  Table separate(uhash_copy_as_set_MvrEntityTable(sparse.get()));
+  const uint32_t b1 = uhash_get_MvrEntityTable(sparse.get(), 1);
+  ASSERT_EQ(uhash_get_MvrEntityTable(sparse.get(), 2), b1 + 1);
+  const MvrEntityPtr keys[] = {1, 2};
+  EXPECT_EQ(uhset_insert_all_MvrEntityTable(separate.get(), keys, 2), 0);
+  EXPECT_EQ(uhset_insert_all_MvrEntityTable(sparse.get(), &sparse->keys[b1], 2), 0);
+  EXPECT_EQ(layout(sparse.get()), layout(separate.get()));
+  EXPECT_EQ(sparse->bucket_count, 4u);
+  expect_consistent(sparse.get());
+}
+
 TEST(EntitySet, IntersectMarksKeysMissingFromTheSecondSet) {
   Table a = set_of({1, 2, 3, 4});
   Table b = set_of({2, 4, 9});

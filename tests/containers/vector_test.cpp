@@ -386,6 +386,30 @@ TEST(VectorFailure, AllocAndCopiesReturnNullWithoutLeaks) {
 }
 
 // The role families share the generic code; these check their equality rules.
+// Arrays taken from the vector's own storage: appending them gives what
+// appending a copy gives, also when the append moves the storage, and copying
+// out over the storage itself is an overlapping move.
+TEST(VectorAliasing, OwnStorageAsSourceGivesWhatACopyGives) {
+  HandleVec full({1, 2});  // capacity 2: appending grows and moves the storage
+  ASSERT_EQ(full.v->capacity, 2u);
+  EXPECT_EQ(vector_append_array_MvrEntityPtr(full.v, full.v->storage, 2), 0);
+  EXPECT_EQ(full.contents(), (Handles{1, 2, 1, 2}));
+  EXPECT_EQ(vector_append_array_MvrEntityPtr(full.v, full.v->storage + 1, 3), 0);
+  EXPECT_EQ(full.contents(), (Handles{1, 2, 1, 2, 2, 1, 2}));
+
+  HandleVec roomy({1, 2, 3});  // capacity 4
+  vector_copy_to_array_MvrEntityPtr(roomy.v, roomy.v->storage + 1);
+  EXPECT_EQ(Handles(roomy.v->storage, roomy.v->storage + 4), (Handles{1, 1, 2, 3}));
+
+  MvrCardinalityRoleVector *roles = vector_alloc_MvrCardinalityRole();
+  vector_push_MvrCardinalityRole(roles, {5, 1});
+  vector_push_MvrCardinalityRole(roles, {6, 2});
+  EXPECT_EQ(vector_append_array_MvrCardinalityRole(roles, roles->storage, 2), 0);
+  ASSERT_EQ(roles->count, 4u);
+  EXPECT_TRUE(mvr_cardinality_role_equals(roles->storage[3], {6, 2}));
+  vector_free_MvrCardinalityRole(roles);
+}
+
 TEST(RoleVectors, CardinalityEqualityUsesBothFields) {
   MvrCardinalityRoleVector *v = vector_alloc_MvrCardinalityRole();
   vector_push_MvrCardinalityRole(v, {1, 2});

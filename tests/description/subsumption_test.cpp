@@ -42,7 +42,16 @@ TEST(Subsumption, Descriptions) {
       {"universal filler more general", desc({uv(R, {atom(A)})}), desc({uv(R, {atom(A), atom(B)})}), true},
       {"universal filler more specific", desc({uv(R, {atom(A), atom(B)})}), desc({uv(R, {atom(A)})}), false},
       {"universal on another role", desc({uv(R, {atom(A)})}), desc({uv(S, {atom(A)})}), false},
-      {"universal against at-most 0 only", desc({uv(R, {atom(A)})}), desc({lt(R, 0)}), false},
+      // <= 0 R leaves no R-successor, so every forall R.F holds.
+      {"universal against at-most 0 only", desc({uv(R, {atom(A)})}), desc({lt(R, 0)}), true},
+      {"universal against at-most 1", desc({uv(R, {atom(A)})}), desc({lt(R, 1)}), false},
+      {"two universals, one met by at-most 0", desc({uv(R, {atom(A)}), uv(S, {atom(B)})}),
+       desc({lt(R, 0), uv(S, {atom(B), atom(C)})}), true},
+      {"at-most 0 on another role", desc({uv(R, {atom(A)}), uv(S, {atom(B)})}), desc({lt(S, 0), uv(R, {atom(B)})}),
+       false},
+      {"universal against an unsatisfiable filler on the role", desc({uv(R, {atom(A)})}),
+       desc({uv(R, {atom(B), neg(B)})}), true},
+      {"nested at-most 0", desc({uv(R, {uv(S, {atom(A)})})}), desc({uv(R, {lt(S, 0)})}), true},
       {"universal nested", desc({uv(R, {uv(S, {neg(A)})})}), desc({atom(C), uv(R, {atom(B), uv(S, {neg(A), neg(B)})})}),
        true},
       {"universal nested fails deep", desc({uv(R, {uv(S, {neg(C)})})}), desc({uv(R, {uv(S, {neg(A)})})}), false},
@@ -100,7 +109,10 @@ TEST(Subsumption, SingleUniversalRestrictions) {
   EXPECT_TRUE(mvr_uv_role_subsumes_sem_desc({R, general.get()}, d.get(), BOT));
   EXPECT_FALSE(mvr_uv_role_subsumes_sem_desc({R, specific.get()}, d.get(), BOT));
   EXPECT_TRUE(mvr_uv_role_subsumes_sem_desc({S, nothing.get()}, d.get(), BOT));
-  EXPECT_FALSE(mvr_uv_role_subsumes_sem_desc({S, general.get()}, d.get(), BOT));
+  // d has no S-successors (<= 0 S): every filler on S holds.
+  EXPECT_TRUE(mvr_uv_role_subsumes_sem_desc({S, general.get()}, d.get(), BOT));
+  SemDescPtr loose = desc({lt(S, 1)});
+  EXPECT_FALSE(mvr_uv_role_subsumes_sem_desc({S, general.get()}, loose.get(), BOT));
 }
 
 }  // namespace

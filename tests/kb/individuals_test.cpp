@@ -40,6 +40,14 @@ TEST(KbIndividuals, LoadingTwiceKeepsOnlyTheSecondDescription) {
   EXPECT_EQ(k.kb->concepts->count, 0u);
 }
 
+TEST(KbIndividuals, LoadingTheEntrysOwnDescriptionAgainOnlyRetypesIt) {
+  Kb k;
+  mvr_kb_load_individual(k.kb, 100, parse_description("10 !11"), 1);
+  mvr_kb_load_individual(k.kb, 100, mvr_kb_find_individual(k.kb, 100)->description, 2);
+  EXPECT_EQ(k.description_of(100), "10 !11");
+  EXPECT_EQ(k.type_of(100), 2);
+}
+
 TEST(KbIndividuals, LoadWithoutMemoryFreesTheNewDescription) {
   Kb k;
   MvrSemDesc *d = parse_description("10 all 5 (11)");
@@ -76,6 +84,22 @@ TEST(KbIndividuals, LoadFromProviderInListOrder) {
   EXPECT_EQ(k.description_of(101), "11");
   EXPECT_EQ(k.description_of(102), "");
   for (MvrEntityPtr h : {100, 101, 102}) EXPECT_EQ(k.type_of(h), 2);
+  mvr_axiom_provider_free(p);
+}
+
+// A provider that answers NULL for an individual's description: the
+// individual is loaded with an empty description, which normalizes to the
+// empty normal form (it used to be stored NULL and dereferenced).
+TEST(KbIndividuals, NullDescriptionFromTheProviderCountsAsEmpty) {
+  mvr::test::TestProvider data{"individual 100 null", "individual 101 : 10"};
+  MvrAxiomProvider *p = data.provider();
+  Kb k;
+  mvr_kb_load_individuals(k.kb, p, 1);
+  EXPECT_EQ(k.description_of(100), "");
+  const MvrSemDesc *d = mvr_kb_normalized_individual(k.kb, 100);
+  ASSERT_NE(d, nullptr);
+  EXPECT_TRUE(mvr_sem_desc_is_empty(d));
+  EXPECT_EQ(k.description_of(101), "10");
   mvr_axiom_provider_free(p);
 }
 

@@ -137,6 +137,41 @@ TEST(Subsumers, PopulateKeepsFlagsAndFreesReplacedVectors) {
   EXPECT_EQ(r.s.named_equivalences, nullptr);
 }
 
+// The record's own vectors handed back in any arrangement stay stored and
+// are not freed; one vector given for both slots leaves each slot its own
+// (the release at the end of each case would free it twice otherwise).
+TEST(Subsumers, PopulateWithTheRecordsOwnVectors) {
+  {
+    Record r;
+    mvr_subsumers_add_told(&r.s, 1);
+    mvr_subsumers_add_named_equivalence(&r.s, 2);
+    MvrEntityPtrVector *told = r.s.told_subsumers, *named = r.s.named_equivalences;
+    mvr_subsumers_populate(&r.s, named, told, false);
+    EXPECT_EQ(r.s.told_subsumers, named);
+    EXPECT_EQ(r.s.named_equivalences, told);
+    EXPECT_EQ(handles(r.s.told_subsumers), (std::vector<MvrEntityPtr>{2}));
+    EXPECT_EQ(handles(r.s.named_equivalences), (std::vector<MvrEntityPtr>{1}));
+  }
+  {
+    Record r;
+    mvr_subsumers_add_told(&r.s, 1);
+    mvr_subsumers_add_named_equivalence(&r.s, 2);
+    mvr_subsumers_populate(&r.s, r.s.told_subsumers, r.s.told_subsumers, false);
+    EXPECT_EQ(handles(r.s.told_subsumers), (std::vector<MvrEntityPtr>{1}));
+    EXPECT_EQ(handles(r.s.named_equivalences), (std::vector<MvrEntityPtr>{1}));
+    EXPECT_NE(r.s.told_subsumers, r.s.named_equivalences);
+  }
+  {
+    Record r;
+    MvrEntityPtrVector *both = vector_of({7});
+    mvr_subsumers_populate(&r.s, both, both, false);
+    EXPECT_EQ(r.s.told_subsumers, both);
+    EXPECT_EQ(handles(r.s.named_equivalences), (std::vector<MvrEntityPtr>{7}));
+    EXPECT_NE(r.s.named_equivalences, both);
+    EXPECT_EQ(r.s.flags, MVR_SUBSUMERS_NAMED_EQUIVALENCE);
+  }
+}
+
 TEST(Subsumers, SynonymTest) {
   struct Case {
     const char *what;

@@ -61,6 +61,30 @@ TEST(NormalizedConcept, ExpandsNamesTransitivelyAndDropsDefinedOnes) {
        {"concept 10 defined : all 5 (10)"},
        10,
        "all 5 (10)"},
+      {"a filler naming a concept of its own level is unfolded when no cycle runs through it",
+       {"concept 10 : 11 all 5 (11)", "concept 11 : 12", "concept 12"},
+       10,
+       "11 10 12 all 5 (11 12)"},
+      {"so is a deeper one",
+       {"concept 10 defined : 11 all 5 (all 6 (11 !13))", "concept 11 : 12", "concept 12"},
+       10,
+       "11 12 all 5 (all 6 (11 12 !13))"},
+      {"a definition through a filler of its filler terminates",
+       {"concept 10 defined : 11 all 5 (all 6 (10))", "concept 11"},
+       10,
+       "11 all 5 (all 6 (10))"},
+      {"a definition through its own filler, inside another concept, terminates",
+       {"concept 11 : 10 all 6 (10)", "concept 10 defined : all 5 (10)"},
+       11,
+       "11 all 6 (all 5 (10)) all 5 (10)"},
+      {"a filler naming only a concept defined as top goes with its restriction",
+       {"concept 10 : 12 all 5 (11)", "concept 11 defined", "concept 12"},
+       10,
+       "12 10"},
+      {"a nested filler emptied that way empties the filler around it",
+       {"concept 10 : all 5 (all 6 (11)) all 7 (11 12)", "concept 11 defined", "concept 12"},
+       10,
+       "10 all 7 (12)"},
       {"a clash gives the bottom form",
        {"concept 10 : 11 12", "concept 11 : !20", "concept 12 : 20"},
        10,
@@ -71,6 +95,35 @@ TEST(NormalizedConcept, ExpandsNamesTransitivelyAndDropsDefinedOnes) {
     LoadedKb k(source);
     EXPECT_EQ(normal_concept(k, c.concept_ptr), c.expected) << c.what;
   }
+}
+
+// A definition that amounts to top once its names are unfolded subsumes the
+// empty description (a leftover restriction with an empty filler did not).
+TEST(NormalizedConcept, DefinitionEquivalentToTopSubsumesTheEmptyDescription) {
+  TestProvider source({"concept 10 defined : all 5 (11)", "concept 11 defined"});
+  LoadedKb k(source);
+  const MvrSemDesc *d = mvr_kb_normalized_concept(k.kb, 10);
+  EXPECT_EQ(describe(d), "");
+  SemDescPtr empty(mvr_sem_desc_alloc());
+  EXPECT_TRUE(mvr_sem_desc_subsumes(d, empty.get(), 2));
+  SemDescPtr caller(parse_description("all 5 (11) all 6 (all 5 (11))"));
+  EXPECT_TRUE(mvr_kb_sem_desc_normalize(k.kb, caller.get()));
+  EXPECT_EQ(describe(caller.get()), "");
+}
+
+// Professor is a Person who advises Persons, and every Person is an Agent:
+// Professor is subsumed by "advises only Agents", although the filler names
+// Person, a concept of its own level.
+TEST(NormalizedConcept, FillerNamingAConceptOfItsLevelIsExpanded) {
+  const MvrEntityPtr professor = 10, person = 11, agent = 12, advises = 5;
+  TestProvider source({"concept 10 : 11 all 5 (11)", "concept 11 : 12", "concept 12"});
+  LoadedKb k(source);
+  SemDescPtr advises_agents(mvr_sem_desc_alloc()), agents(mvr_sem_desc_alloc());
+  mvr_sem_desc_add_atom(agents.get(), agent);
+  mvr_sem_desc_add_uv(advises_agents.get(), advises, agents.get());
+  ASSERT_TRUE(mvr_kb_sem_desc_normalize(k.kb, advises_agents.get()));
+  EXPECT_TRUE(mvr_sem_desc_subsumes(advises_agents.get(), mvr_kb_normalized_concept(k.kb, professor), 2));
+  EXPECT_FALSE(mvr_sem_desc_subsumes(mvr_kb_normalized_concept(k.kb, person), mvr_kb_normalized_concept(k.kb, agent), 2));
 }
 
 TEST(NormalizedConcept, UnknownHandleGivesNull) {

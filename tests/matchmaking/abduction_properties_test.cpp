@@ -17,8 +17,12 @@ struct Pair {
   SemDescPtr supply, demand;
 };
 
-// Half the pairs are independent; in the other half the supply is the demand
-// strengthened by a few more constituents, so that it is often subsumed by it.
+// A third of the pairs are independent; in the others the supply is the
+// demand strengthened by a few more constituents, so that it is often
+// subsumed by it. In half of those the supply also gives up the successors of
+// one role somewhere: a universal restriction is replaced by <= 0 on its
+// role, or its filler is made unsatisfiable (which normal form turns into
+// <= 0 on the role as well).
 class RandomPairs {
  public:
   explicit RandomPairs(uint64_t seed) : random_(seed), extra_(seed + 1, small_shape()) {}
@@ -26,12 +30,14 @@ class RandomPairs {
   Pair next() {
     SemDescPtr demand = random_.next_normalized();
     SemDescPtr supply;
-    if (flip_ = !flip_) {
+    int kind = turn_++ % 3;
+    if (kind == 0) {
       supply = random_.next_normalized();
     } else {
       supply.reset(mvr_sem_desc_copy(demand.get()));
       SemDescPtr extra = extra_.next();
       mvr_sem_desc_add(supply.get(), extra.get());
+      if (kind == 2) close_a_role(supply.get());
       mvr_sem_desc_normalize(supply.get(), bottom());
     }
     return {std::move(supply), std::move(demand)};
@@ -48,8 +54,29 @@ class RandomPairs {
     return shape;
   }
 
+  // Walks down a random path of universal restrictions and closes the role
+  // of the last one met.
+  void close_a_role(MvrSemDesc *d) {
+    for (;;) {
+      const MvrUniversalRoleVector *uvs = mvr_sem_desc_get_uvs(d);
+      if (!uvs || uvs->count == 0) return;
+      MvrUniversalRole r = uvs->storage[random_.below(uvs->count)];
+      if (random_.below(3) == 0) {
+        d = r.filler;
+        continue;
+      }
+      if (random_.below(2)) {
+        mvr_sem_desc_remove_uv(d, r.role);
+        mvr_sem_desc_add_lt(d, r.role, 0);
+      } else {
+        mvr_sem_desc_add_atom(r.filler, bottom());
+      }
+      return;
+    }
+  }
+
   RandomSemDesc random_, extra_;
-  bool flip_ = false;
+  int turn_ = 0;
 };
 
 bool has_bottom_filler(const MvrSemDesc *d, MvrEntityPtr bottom) {
@@ -73,16 +100,18 @@ TEST(AbductionProperties, EmptySupplyGivesACopyOfTheDemandAndItsMaximumPenalty) 
   }
 }
 
-// Structural subsumption cannot see through a filler in bottom form (abduction
-// has no bottom handle and treats it as an ordinary description), so supplies
-// holding one are left out of the "exactly" direction.
+// Supplies with fillers in bottom form are included: their normal form holds
+// <= 0 on the role, which meets every universal restriction on it in
+// subsumption and in abduction alike. A supply in bottom form itself is left
+// out (abduction has no bottom handle and compares its atom as an ordinary
+// one).
 TEST(AbductionProperties, HypothesisIsEmptyExactlyWhenTheSupplyIsSubsumed) {
   RandomPairs pairs(11);
-  int subsumed = 0, not_subsumed = 0;
+  int subsumed = 0, not_subsumed = 0, bottom_fillers = 0;
   for (int i = 0; i < kPairs; ++i) {
     Pair p = pairs.next();
     if (!mvr_sem_desc_is_satisfiable(p.supply.get(), pairs.bottom())) continue;
-    if (has_bottom_filler(p.supply.get(), pairs.bottom())) continue;
+    bottom_fillers += has_bottom_filler(p.supply.get(), pairs.bottom());
     Abduced r = abduce(p.supply.get(), p.demand.get());
     bool is_subsumed = mvr_sem_desc_subsumes(p.demand.get(), p.supply.get(), pairs.bottom());
     ASSERT_EQ(mvr_sem_desc_is_empty(r.hypothesis.get()), is_subsumed)
@@ -92,6 +121,7 @@ TEST(AbductionProperties, HypothesisIsEmptyExactlyWhenTheSupplyIsSubsumed) {
   }
   EXPECT_GT(subsumed, 200);
   EXPECT_GT(not_subsumed, 200);
+  EXPECT_GT(bottom_fillers, 200);
 }
 
 TEST(AbductionProperties, SupplyWithHypothesisIsSubsumedByTheDemand) {

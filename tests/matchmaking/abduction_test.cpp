@@ -68,7 +68,14 @@ INSTANTIATE_TEST_SUITE_P(
         AbductionCase{"all 5 (all 6 (1))", "all 5 (3 all 6 (1 2))", "all 5 (3 all 6 (2))", 2.0},
         AbductionCase{"all 7 (1)", "all 5 (1 all 6 (2 min 3 8))", "all 5 (1 all 6 (2 min 3 8))", 3.0},
         AbductionCase{"1", "all 5 (1 all 6 (2 min 3 8)) all 7 (!4)", "all 5 (1 all 6 (2 min 3 8)) all 7 (!4)", 4.0},
-        AbductionCase{"all 5 (min 1 6)", "all 5 (min 4 6) all 6 (2)", "all 5 (min 4 6) all 6 (2)", 0.75 + 1.0}));
+        AbductionCase{"all 5 (min 1 6)", "all 5 (min 4 6) all 6 (2)", "all 5 (min 4 6) all 6 (2)", 0.75 + 1.0},
+        // A supply without R-successors (<= 0 R) meets every forall R.F.
+        AbductionCase{"max 0 5", "all 5 (1 2)", "", 0.0},
+        AbductionCase{"max 0 5 max 2 6", "all 5 (1) all 6 (2) all 7 (3)", "all 6 (2) all 7 (3)", 2.0},
+        AbductionCase{"max 0 5 all 6 (1)", "all 5 (1) all 6 (1 2)", "all 6 (2)", 1.0},
+        AbductionCase{"max 0 6 all 5 (all 6 (1))", "all 5 (all 6 (1 2)) all 6 (3)", "all 5 (all 6 (2))", 1.0},
+        AbductionCase{"all 5 (max 0 6)", "all 5 (all 6 (1 2))", "", 0.0},
+        AbductionCase{"max 1 5", "all 5 (1)", "all 5 (1)", 1.0}));
 
 // The penalty is added up in one fixed order: the atoms, the negated atoms,
 // then each number restriction and filler in the demand's order. A sum of

@@ -30,6 +30,15 @@ bool parse_handle(const std::string &word, MvrEntityPtr *out) {
 
 TestProvider::TestProvider(std::initializer_list<std::string_view> lines) {
   for (std::string_view line : lines) parse_line(line);
+  finish_lists();
+}
+
+TestProvider::TestProvider(const std::vector<std::string> &lines) {
+  for (const std::string &line : lines) parse_line(line);
+  finish_lists();
+}
+
+void TestProvider::finish_lists() {
   // Without explicit lists, every described concept and individual is listed.
   if (!explicit_concept_list_) concept_list_ = described_concepts_;
   if (!explicit_individual_list_) individual_list_ = described_individuals_;
@@ -67,6 +76,12 @@ void TestProvider::parse_line(std::string_view line) {
   } else if (keyword == "individual") {
     if (!(in >> word) || !parse_handle(word, &h)) ADD_FAILURE() << "bad individual line: " << line;
     individuals_[h] = description;
+    if (in >> word) {
+      if (word == "null")
+        null_individuals_[h] = true;
+      else
+        ADD_FAILURE() << "bad word \"" << word << "\" in: " << line;
+    }
     described_individuals_.push_back(h);
   } else if (keyword == "concept") {
     if (!(in >> word) || !parse_handle(word, &h)) ADD_FAILURE() << "bad concept line: " << line;
@@ -143,6 +158,7 @@ MvrEntityPtrVector *TestProvider::get_individuals(void *context) {
 MvrSemDesc *TestProvider::get_individual_description(void *context, MvrEntityPtr handle) {
   auto *self = static_cast<TestProvider *>(context);
   self->calls_.push_back("individual " + std::to_string(handle));
+  if (self->null_individuals_.count(handle)) return nullptr;
   auto it = self->individuals_.find(handle);
   return it == self->individuals_.end() ? mvr_sem_desc_alloc() : parse_description(it->second);
 }

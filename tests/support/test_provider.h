@@ -13,7 +13,9 @@
 // its description), `told` and `equiv` followed by handles, `populate` (fill
 // the record with mvr_subsumers_populate instead of the single additions), and
 // after a colon the description (desc_text.h). Concepts and individuals
-// without a line have an empty description and an empty record. A list
+// without a line have an empty description and an empty record; an
+// individual line `individual 100 null` answers NULL for its description, as
+// a faulty provider would. A list
 // without handles is returned as NULL. Lists, records and descriptions are
 // built through the engine's allocator: under memory exhaustion a list or a
 // description may come back NULL and a record may lack handles.
@@ -32,6 +34,8 @@ namespace mvr::test {
 class TestProvider {
  public:
   TestProvider(std::initializer_list<std::string_view> lines);
+  // The same from lines built at run time.
+  explicit TestProvider(const std::vector<std::string> &lines);
 
   // A new provider reading this object, which must outlive it; release it with
   // mvr_axiom_provider_free.
@@ -62,10 +66,12 @@ class TestProvider {
   static void free_context(void *context);
 
   void parse_line(std::string_view line);
+  void finish_lists();
 
   MvrVocabulary vocabulary_ = {1, 2};
   std::map<MvrEntityPtr, Concept> concepts_;
   std::map<MvrEntityPtr, std::string> individuals_;
+  std::map<MvrEntityPtr, bool> null_individuals_;
   std::vector<MvrEntityPtr> concept_list_, individual_list_;
   std::vector<MvrEntityPtr> described_concepts_, described_individuals_;  // in line order
   bool explicit_concept_list_ = false, explicit_individual_list_ = false;

@@ -1,0 +1,541 @@
+/*
+ * marvolt.hpp: a header-only C++20 layer over marvolt.h.
+ *
+ * Every function here forwards to the C interface; the contracts stated in
+ * marvolt.h hold unchanged. What the layer adds is ownership and types:
+ *
+ *   - description owns an MvrSemDesc and frees it; it moves and does not copy
+ *     implicitly (copy() makes the deep copy, which starts with both marks
+ *     clear and so is not == to a normalized original).
+ *   - desc_view borrows a description it does not own: one owned by a
+ *     description object, a filler, or one the knowledge base hands out. A
+ *     view may be null (no description); only count(), empty(), == and the
+ *     bool test accept a null view. Like std::string_view, a view must not
+ *     outlive what it looks at.
+ *   - Components come back as std::span over the description's own storage,
+ *     valid until the description is freed or one of its components is
+ *     created or dropped (the rule of the C getters). The spans are const:
+ *     edits go through the member functions, which keep the marks right.
+ *   - Results (abduction, covering, ...) are aggregates of owning members.
+ *   - reasoner owns an MvrReasoner; kb_view borrows its knowledge base.
+ *   - Walks take a callable: it may return void (go on) or something
+ *     convertible to bool (false stops). An exception it throws stops the
+ *     walk and is rethrown once the C function has returned, so it never
+ *     unwinds through the engine.
+ *
+ * Errors: the C interface answers NULL from construction only when memory is
+ * exhausted. The layer turns that NULL into std::bad_alloc, the exception
+ * C++ code already expects from an allocation that fails (std::vector and
+ * new throw it too). std::expected is C++23 and absent from g++ 12 in C++20
+ * mode, and an exception lets constructors and operators report the failure,
+ * which a returned value cannot. Nothing else throws. Code using this
+ * header is built with exceptions enabled; the library itself is not.
+ */
+#ifndef MARVOLT_HPP
+#define MARVOLT_HPP
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <iterator>
+#include <new>
+#include <span>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "marvolt.h"
+
+namespace marvolt {
+
+using entity = MvrEntityPtr;
+using cardinality_role = MvrCardinalityRole;
+using universal_role = MvrUniversalRole;
+
+class desc_view;
+class description;
+
+namespace detail {
+
+template <class Vector>
+auto span_of(const Vector *v) noexcept {
+  using element = std::remove_pointer_t<decltype(v->storage)>;
+  if (!v) return std::span<const element>();
+  return std::span<const element>(v->storage, v->count);
+}
+
+template <class T>
+T *checked(T *p) {
+  if (!p) throw std::bad_alloc();
+  return p;
+}
+
+// An MvrEntityPtrVector owned for the length of one call.
+class entity_vector {
+ public:
+  entity_vector() : v_(checked(vector_alloc_MvrEntityPtr())) {}
+  entity_vector(const entity_vector &) = delete;
+  entity_vector &operator=(const entity_vector &) = delete;
+  ~entity_vector() { vector_free_MvrEntityPtr(v_); }
+  MvrEntityPtrVector *get() const noexcept { return v_; }
+  std::vector<MvrEntityPtr> items() const { return {v_->storage, v_->storage + v_->count}; }
+
+ private:
+  MvrEntityPtrVector *v_;
+};
+
+}  // namespace detail
+
+// The read-only queries, shared by desc_view and description. Derived
+// provides `const MvrSemDesc *get() const`.
+template <class Derived>
+class desc_reader {
+ public:
+  std::span<const entity> atoms() const noexcept { return detail::span_of(mvr_sem_desc_get_atoms(raw())); }
+  std::span<const entity> negs() const noexcept { return detail::span_of(mvr_sem_desc_get_negs(raw())); }
+  std::span<const cardinality_role> gts() const noexcept { return detail::span_of(mvr_sem_desc_get_gts(raw())); }
+  std::span<const cardinality_role> lts() const noexcept { return detail::span_of(mvr_sem_desc_get_lts(raw())); }
+  std::span<const universal_role> uvs() const noexcept { return detail::span_of(mvr_sem_desc_get_uvs(raw())); }
+
+  // 0 (at-least) or MVR_UNBOUNDED (at-most) when the role has no restriction.
+  uint32_t gt_card(entity role) const noexcept { return mvr_sem_desc_get_gt_card(raw(), role); }
+  uint32_t lt_card(entity role) const noexcept { return mvr_sem_desc_get_lt_card(raw(), role); }
+  // The role's filler, or a null view.
+  desc_view uv_filler(entity role) const noexcept;
+  bool has_atom(entity h) const noexcept { return mvr_sem_desc_has_atom(raw(), h); }
+  bool has_neg(entity h) const noexcept { return mvr_sem_desc_has_neg(raw(), h); }
+
+  uint32_t count() const noexcept { return mvr_sem_desc_count(raw()); }
+  bool empty() const noexcept { return mvr_sem_desc_is_empty(raw()); }
+  bool is_bottom(entity bottom) const noexcept { return mvr_sem_desc_is_bottom(raw(), bottom); }
+  bool is_satisfiable(entity bottom) const noexcept { return mvr_sem_desc_is_satisfiable(raw(), bottom); }
+  bool is_normalized() const noexcept { return raw()->header & MVR_SEM_DESC_NORMALIZED; }
+  bool is_unfolded() const noexcept { return raw()->header & MVR_SEM_DESC_UNFOLDED; }
+
+  // A new deep copy owned by the caller, both marks clear.
+  description copy() const;
+
+ private:
+  const MvrSemDesc *raw() const noexcept { return static_cast<const Derived &>(*this).get(); }
+};
+
+// A borrowed description, or null.
+class desc_view : public desc_reader<desc_view> {
+ public:
+  constexpr desc_view() noexcept = default;
+  constexpr explicit desc_view(const MvrSemDesc *d) noexcept : d_(d) {}
+  desc_view(const description &d) noexcept;  // NOLINT: views convert from owners, as string_view does
+
+  const MvrSemDesc *get() const noexcept { return d_; }
+  explicit operator bool() const noexcept { return d_ != nullptr; }
+
+ private:
+  const MvrSemDesc *d_ = nullptr;
+};
+
+// Structural equality of mvr_sem_desc_equals: order-sensitive, marks included.
+inline bool operator==(desc_view a, desc_view b) noexcept { return mvr_sem_desc_equals(a.get(), b.get()); }
+
+// An owned description. Default-constructed it is empty (the top concept);
+// moved from, it holds nothing (get() is NULL) and may only be assigned or
+// destroyed.
+class description : public desc_reader<description> {
+ public:
+  description() : d_(detail::checked(mvr_sem_desc_alloc())) {}
+  // Takes ownership of d, which must come from the engine (mvr_sem_desc_alloc
+  // or an operation returning a new description). NULL, which the engine
+  // returns only when memory is exhausted, throws std::bad_alloc.
+  static description adopt(MvrSemDesc *d) { return description(detail::checked(d)); }
+
+  description(description &&o) noexcept : d_(std::exchange(o.d_, nullptr)) {}
+  description &operator=(description &&o) noexcept {
+    if (this != &o) {
+      mvr_sem_desc_free(d_);
+      d_ = std::exchange(o.d_, nullptr);
+    }
+    return *this;
+  }
+  description(const description &) = delete;
+  description &operator=(const description &) = delete;
+  ~description() { mvr_sem_desc_free(d_); }
+
+  const MvrSemDesc *get() const noexcept { return d_; }
+  MvrSemDesc *get() noexcept { return d_; }
+  // Gives up ownership; the caller frees the result with mvr_sem_desc_free.
+  MvrSemDesc *release() noexcept { return std::exchange(d_, nullptr); }
+  explicit operator bool() const noexcept { return d_ != nullptr; }
+  desc_view view() const noexcept { return desc_view(d_); }
+
+  // Additions: whether the description changed. A filler stays the caller's.
+  bool add_atom(entity h) noexcept { return mvr_sem_desc_add_atom(d_, h); }
+  bool add_neg(entity h) noexcept { return mvr_sem_desc_add_neg(d_, h); }
+  bool add_gt(entity role, uint32_t n) noexcept { return mvr_sem_desc_add_gt(d_, role, n); }
+  bool add_lt(entity role, uint32_t n) noexcept { return mvr_sem_desc_add_lt(d_, role, n); }
+  bool add_uv(entity role, desc_view filler) noexcept { return mvr_sem_desc_add_uv(d_, role, filler.get()); }
+  bool add_atoms(desc_view o) noexcept { return mvr_sem_desc_add_atoms(d_, o.get()); }
+  bool add_negs(desc_view o) noexcept { return mvr_sem_desc_add_negs(d_, o.get()); }
+  bool add_gts(desc_view o) noexcept { return mvr_sem_desc_add_gts(d_, o.get()); }
+  bool add_lts(desc_view o) noexcept { return mvr_sem_desc_add_lts(d_, o.get()); }
+  bool add_uvs(desc_view o) noexcept { return mvr_sem_desc_add_uvs(d_, o.get()); }
+  bool add(desc_view o) noexcept { return mvr_sem_desc_add(d_, o.get()); }
+
+  // Removals and replacements, as in the C interface.
+  bool remove_atom(entity h) noexcept { return mvr_sem_desc_remove_atom(d_, h); }
+  bool remove_neg(entity h) noexcept { return mvr_sem_desc_remove_neg(d_, h); }
+  bool remove_gt(entity role) noexcept { return mvr_sem_desc_remove_gt(d_, role); }
+  bool remove_lt(entity role) noexcept { return mvr_sem_desc_remove_lt(d_, role); }
+  bool remove_uv(entity role) noexcept { return mvr_sem_desc_remove_uv(d_, role); }
+  void remove_atom_at(uint32_t i) noexcept { mvr_sem_desc_remove_atom_at(d_, i); }
+  void remove_neg_at(uint32_t i) noexcept { mvr_sem_desc_remove_neg_at(d_, i); }
+  void remove_gt_at(uint32_t i) noexcept { mvr_sem_desc_remove_gt_at(d_, i); }
+  void remove_lt_at(uint32_t i) noexcept { mvr_sem_desc_remove_lt_at(d_, i); }
+  void remove_uv_at(uint32_t i) noexcept { mvr_sem_desc_remove_uv_at(d_, i); }
+  bool remove_all_atoms() noexcept { return mvr_sem_desc_remove_all_atoms(d_); }
+  bool remove_all_negs() noexcept { return mvr_sem_desc_remove_all_negs(d_); }
+  bool remove_all_gts() noexcept { return mvr_sem_desc_remove_all_gts(d_); }
+  bool remove_all_lts() noexcept { return mvr_sem_desc_remove_all_lts(d_); }
+  bool remove_all_uvs() noexcept { return mvr_sem_desc_remove_all_uvs(d_); }
+  bool remove_all() noexcept { return mvr_sem_desc_remove_all(d_); }
+  bool set_gt(entity role, uint32_t n) noexcept { return mvr_sem_desc_set_gt(d_, role, n); }
+  bool set_lt(entity role, uint32_t n) noexcept { return mvr_sem_desc_set_lt(d_, role, n); }
+  bool set_uv(entity role, desc_view filler) noexcept { return mvr_sem_desc_set_uv(d_, role, filler.get()); }
+  void shrink() noexcept { mvr_sem_desc_shrink(d_); }
+
+  // Normal form in place; whether the description is satisfiable.
+  bool normalize(entity bottom) noexcept { return mvr_sem_desc_normalize(d_, bottom); }
+
+ private:
+  explicit description(MvrSemDesc *d) noexcept : d_(d) {}
+  MvrSemDesc *d_;
+};
+
+inline desc_view::desc_view(const description &d) noexcept : d_(d.get()) {}
+
+template <class Derived>
+desc_view desc_reader<Derived>::uv_filler(entity role) const noexcept {
+  return desc_view(mvr_sem_desc_get_uv_filler(raw(), role));
+}
+
+template <class Derived>
+description desc_reader<Derived>::copy() const {
+  return description::adopt(mvr_sem_desc_copy(raw()));
+}
+
+// ==== Inferences on descriptions (inputs in normal form, only read) ====
+
+// Whether subsumer is at least as general as subsumee.
+inline bool subsumes(desc_view subsumer, desc_view subsumee, entity bottom) noexcept {
+  return mvr_sem_desc_subsumes(subsumer.get(), subsumee.get(), bottom);
+}
+
+inline bool is_compatible(desc_view supply, desc_view demand, entity bottom) noexcept {
+  return mvr_sem_desc_is_compatible(supply.get(), demand.get(), bottom);
+}
+
+// What the supply lacks to satisfy the demand, and its penalty.
+struct abduction {
+  description hypothesis;
+  double penalty;
+
+  // Takes ownership of a C result's hypothesis; a NULL one (exhausted memory)
+  // throws std::bad_alloc.
+  static abduction adopt(MvrAbductionResult r) { return {description::adopt(r.hypothesis), r.penalty}; }
+};
+
+inline abduction abduce(desc_view supply, desc_view demand) {
+  return abduction::adopt(mvr_sem_desc_abduce(supply.get(), demand.get()));
+}
+
+inline double max_penalty(desc_view d) noexcept { return mvr_sem_desc_abduction_max_penalty(d.get()); }
+
+// ==== Maps of handles to borrowed descriptions ====
+
+// An owned MvrEntityTable map whose values are descriptions owned elsewhere
+// (by the knowledge base): destroying it frees the table only. Iterating
+// gives (handle, view) pairs in bucket order.
+class desc_map {
+ public:
+  class iterator {
+   public:
+    using value_type = std::pair<entity, desc_view>;
+    using difference_type = std::ptrdiff_t;
+    using iterator_category = std::forward_iterator_tag;
+
+    iterator() noexcept = default;
+    value_type operator*() const noexcept {
+      return {t_->keys[i_], desc_view(static_cast<const MvrSemDesc *>(t_->values[i_]))};
+    }
+    iterator &operator++() noexcept {
+      ++i_;
+      skip();
+      return *this;
+    }
+    iterator operator++(int) noexcept {
+      iterator old = *this;
+      ++*this;
+      return old;
+    }
+    bool operator==(const iterator &o) const noexcept { return i_ == o.i_; }
+
+   private:
+    friend class desc_map;
+    iterator(const MvrEntityTable *t, uint32_t i) noexcept : t_(t), i_(i) { skip(); }
+    // A bucket is live when both its flag bits (deleted, empty) are clear.
+    void skip() noexcept {
+      while (t_ && i_ < t_->bucket_count && ((t_->flags[i_ / 16] >> (2 * (i_ % 16))) & 3u)) ++i_;
+    }
+    const MvrEntityTable *t_ = nullptr;
+    uint32_t i_ = 0;
+  };
+
+  desc_map() : t_(detail::checked(uhmap_alloc_MvrEntityTable())) {}
+  // Takes ownership of a map; NULL (exhausted memory) throws std::bad_alloc.
+  static desc_map adopt(MvrEntityTable *t) { return desc_map(detail::checked(t)); }
+  desc_map(desc_map &&o) noexcept : t_(std::exchange(o.t_, nullptr)) {}
+  desc_map &operator=(desc_map &&o) noexcept {
+    if (this != &o) {
+      uhash_free_MvrEntityTable(t_);
+      t_ = std::exchange(o.t_, nullptr);
+    }
+    return *this;
+  }
+  desc_map(const desc_map &) = delete;
+  desc_map &operator=(const desc_map &) = delete;
+  ~desc_map() { uhash_free_MvrEntityTable(t_); }
+
+  MvrEntityTable *get() const noexcept { return t_; }
+  MvrEntityTable *release() noexcept { return std::exchange(t_, nullptr); }
+  uint32_t size() const noexcept { return t_ ? t_->count : 0; }
+  bool empty() const noexcept { return size() == 0; }
+  bool contains(entity key) const noexcept { return uhash_get_MvrEntityTable(t_, key) != MVR_NOT_FOUND; }
+  // The key's description, or a null view.
+  desc_view find(entity key) const noexcept {
+    return desc_view(static_cast<const MvrSemDesc *>(uhmap_get_MvrEntityTable(t_, key, nullptr)));
+  }
+  iterator begin() const noexcept { return iterator(t_, 0); }
+  iterator end() const noexcept { return iterator(t_, t_ ? t_->bucket_count : 0); }
+
+ private:
+  explicit desc_map(MvrEntityTable *t) noexcept : t_(t) {}
+  MvrEntityTable *t_;
+};
+
+namespace detail {
+
+// A C callback's arguments as the C++ callable sees them: descriptions as
+// views, everything else as it is.
+template <class T>
+auto as_cpp(T x) noexcept {
+  if constexpr (std::is_same_v<T, MvrSemDesc *> || std::is_same_v<T, const MvrSemDesc *>)
+    return desc_view(x);
+  else
+    return x;
+}
+
+// The context a walk hands to its C callback: the callable, and the
+// exception that stopped the walk, if any.
+template <class F>
+struct walk {
+  F &f;
+  std::exception_ptr error = nullptr;
+
+  template <class... Args>
+  static bool step(void *context, Args... args) noexcept {
+    auto *w = static_cast<walk *>(context);
+    try {
+      if constexpr (std::is_void_v<std::invoke_result_t<F &, decltype(as_cpp(args))...>>) {
+        std::invoke(w->f, as_cpp(args)...);
+        return true;
+      } else {
+        return static_cast<bool>(std::invoke(w->f, as_cpp(args)...));
+      }
+    } catch (...) {
+      w->error = std::current_exception();
+      return false;
+    }
+  }
+  void rethrow() const {
+    if (error) std::rethrow_exception(error);
+  }
+};
+
+}  // namespace detail
+
+// ==== Knowledge base ====
+
+// The part of a request that individuals of the knowledge base cover: the
+// chosen individuals with their (borrowed) descriptions, and what is left.
+struct covering {
+  desc_map selected;
+  description uncovered;
+
+  // Takes ownership of a C result; a NULL part (exhausted memory) frees the
+  // other and throws std::bad_alloc.
+  static covering adopt(MvrCoverResult r) {
+    if (!r.selected || !r.uncovered) {
+      uhash_free_MvrEntityTable(r.selected);
+      mvr_sem_desc_free(r.uncovered);
+      throw std::bad_alloc();
+    }
+    return {desc_map::adopt(r.selected), description::adopt(r.uncovered)};
+  }
+};
+
+// What a demand gives up to become compatible with a supply: K (keep), G
+// (give_up) and the penalty of G.
+struct contraction {
+  description keep;
+  description give_up;
+  double penalty;
+
+  // Takes ownership of a C result; a NULL part (exhausted memory) frees the
+  // other and throws std::bad_alloc.
+  static contraction adopt(MvrContractionResult r) {
+    if (!r.keep || !r.give_up) {
+      mvr_sem_desc_free(r.keep);
+      mvr_sem_desc_free(r.give_up);
+      throw std::bad_alloc();
+    }
+    return {description::adopt(r.keep), description::adopt(r.give_up), r.penalty};
+  }
+};
+
+// A borrowed knowledge base. Like a pointer, a const view still changes the
+// base: its stored descriptions are normalized in place on first use.
+class kb_view {
+ public:
+  constexpr explicit kb_view(MvrKb *kb) noexcept : kb_(kb) {}
+  MvrKb *get() const noexcept { return kb_; }
+
+  // The stored normal forms, owned by the base; a null view when the handle
+  // has no entry.
+  desc_view normalized_concept(entity c) const noexcept { return desc_view(mvr_kb_normalized_concept(kb_, c)); }
+  desc_view normalized_individual(entity i) const noexcept {
+    return desc_view(mvr_kb_normalized_individual(kb_, i));
+  }
+  // Unfolds and normalizes d in place; whether it is satisfiable.
+  bool normalize(description &d) const noexcept { return mvr_kb_sem_desc_normalize(kb_, d.get()); }
+  void fold(description &d) const noexcept { mvr_kb_sem_desc_fold(kb_, d.get()); }
+
+  // The base adopts the description.
+  void load_individual(entity i, description d, uint8_t type) const noexcept {
+    mvr_kb_load_individual(kb_, i, d.release(), type);
+  }
+  void tell_individual_type(entity i, uint8_t type) const noexcept { mvr_kb_tell_individual_type(kb_, i, type); }
+  void unload_individual(entity i) const noexcept { mvr_kb_unload_individual(kb_, i); }
+  // Removes the individuals matching mask; their handles in bucket order.
+  std::vector<entity> unload_individuals(uint8_t mask) const {
+    detail::entity_vector removed;
+    mvr_kb_unload_individuals(kb_, mask, removed.get());
+    return removed.items();
+  }
+
+ private:
+  MvrKb *kb_;
+};
+
+// Covers request greedily by the base's individuals whose type has bit 0.
+inline covering cover(desc_view request, kb_view kb) {
+  return covering::adopt(mvr_sem_desc_cover(request.get(), kb.get()));
+}
+
+// ==== Reasoner ====
+
+// An owned reasoner. Moved from, it holds nothing and may only be assigned
+// or destroyed.
+class reasoner {
+ public:
+  // Loads the provider's terminology and individuals; the provider may be
+  // freed as soon as the constructor returns.
+  explicit reasoner(const MvrAxiomProvider &provider) : r_(detail::checked(mvr_reasoner_alloc(&provider))) {}
+  static reasoner adopt(MvrReasoner *r) { return reasoner(detail::checked(r)); }
+  reasoner(reasoner &&o) noexcept : r_(std::exchange(o.r_, nullptr)) {}
+  reasoner &operator=(reasoner &&o) noexcept {
+    if (this != &o) {
+      mvr_reasoner_free(r_);
+      r_ = std::exchange(o.r_, nullptr);
+    }
+    return *this;
+  }
+  reasoner(const reasoner &) = delete;
+  reasoner &operator=(const reasoner &) = delete;
+  ~reasoner() { mvr_reasoner_free(r_); }
+
+  MvrReasoner *get() const noexcept { return r_; }
+  MvrReasoner *release() noexcept { return std::exchange(r_, nullptr); }
+  explicit operator bool() const noexcept { return r_ != nullptr; }
+  kb_view kb() const noexcept { return kb_view(mvr_reasoner_get_kb(r_)); }
+
+  // Standard services on concepts, individuals and descriptions in normal
+  // form. Intersections are new descriptions.
+  bool concept_is_satisfiable(entity c) noexcept { return mvr_reasoner_concept_is_satisfiable(r_, c); }
+  bool concept_subsumes(entity a, entity b) noexcept { return mvr_reasoner_concept_subsumes(r_, a, b); }
+  description concept_intersect(entity a, entity b) {
+    return description::adopt(mvr_reasoner_concept_intersect(r_, a, b));
+  }
+  bool individual_is_consistent(entity i) noexcept { return mvr_reasoner_individual_is_consistent(r_, i); }
+  bool individual_is_instance(entity i, entity c) noexcept { return mvr_reasoner_individual_is_instance(r_, i, c); }
+  bool individual_subsumes(entity a, entity b) noexcept { return mvr_reasoner_individual_subsumes(r_, a, b); }
+  description individual_intersect(entity a, entity b) {
+    return description::adopt(mvr_reasoner_individual_intersect(r_, a, b));
+  }
+  bool sem_desc_is_satisfiable(desc_view d) const noexcept { return mvr_reasoner_sem_desc_is_satisfiable(r_, d.get()); }
+  bool sem_desc_subsumes(desc_view a, desc_view b) const noexcept {
+    return mvr_reasoner_sem_desc_subsumes(r_, a.get(), b.get());
+  }
+  description sem_desc_intersect(desc_view a, desc_view b) const {
+    return description::adopt(mvr_reasoner_sem_desc_intersect(r_, a.get(), b.get()));
+  }
+
+  // Matchmaking on individuals (first the supply, then the demand) and on
+  // descriptions in normal form.
+  bool individual_is_compatible(entity a, entity b) noexcept { return mvr_reasoner_individual_is_compatible(r_, a, b); }
+  abduction individual_abduce(entity a, entity b) {
+    return abduction::adopt(mvr_reasoner_individual_abduce(r_, a, b));
+  }
+  double individual_max_penalty(entity a) noexcept { return mvr_reasoner_individual_max_penalty(r_, a); }
+  contraction individual_contract(entity a, entity b) {
+    return contraction::adopt(mvr_reasoner_individual_contract(r_, a, b));
+  }
+  abduction individual_bonus(entity a, entity b) { return abduction::adopt(mvr_reasoner_individual_bonus(r_, a, b)); }
+  description individual_difference(entity a, entity b) {
+    return description::adopt(mvr_reasoner_individual_difference(r_, a, b));
+  }
+  covering individual_covering(entity a) { return covering::adopt(mvr_reasoner_individual_covering(r_, a)); }
+  bool sem_desc_is_compatible(desc_view a, desc_view b) const noexcept {
+    return mvr_reasoner_sem_desc_is_compatible(r_, a.get(), b.get());
+  }
+  abduction sem_desc_abduce(desc_view a, desc_view b) const {
+    return abduction::adopt(mvr_reasoner_sem_desc_abduce(r_, a.get(), b.get()));
+  }
+  double sem_desc_max_penalty(desc_view a) const noexcept { return mvr_reasoner_sem_desc_max_penalty(r_, a.get()); }
+  contraction sem_desc_contract(desc_view a, desc_view b) {
+    return contraction::adopt(mvr_reasoner_sem_desc_contract(r_, a.get(), b.get()));
+  }
+  abduction sem_desc_bonus(desc_view a, desc_view b) {
+    return abduction::adopt(mvr_reasoner_sem_desc_bonus(r_, a.get(), b.get()));
+  }
+  description sem_desc_difference(desc_view a, desc_view b) {
+    return description::adopt(mvr_reasoner_sem_desc_difference(r_, a.get(), b.get()));
+  }
+  covering sem_desc_covering(desc_view a) { return covering::adopt(mvr_reasoner_sem_desc_covering(r_, a.get())); }
+
+ private:
+  explicit reasoner(MvrReasoner *r) noexcept : r_(r) {}
+  MvrReasoner *r_;
+};
+
+// Contraction, bonus and difference consult the reasoner's terminology.
+inline contraction contract(desc_view supply, desc_view demand, reasoner &r) {
+  return contraction::adopt(mvr_sem_desc_contract(supply.get(), demand.get(), r.get()));
+}
+inline abduction bonus(desc_view supply, desc_view demand, reasoner &r) {
+  return abduction::adopt(mvr_sem_desc_bonus(supply.get(), demand.get(), r.get()));
+}
+inline description difference(desc_view supply, desc_view demand, reasoner &r) {
+  return description::adopt(mvr_sem_desc_difference(supply.get(), demand.get(), r.get()));
+}
+
+}  // namespace marvolt
+
+#endif /* MARVOLT_HPP */

@@ -1,0 +1,75 @@
+package com.velqor.marvolt.cli;
+
+import java.io.PrintWriter;
+import picocli.CommandLine;
+import picocli.CommandLine.Command;
+
+/** The {@code marvolt} command: classify and match OWL ontologies from the shell. */
+@Command(
+        name = "marvolt",
+        mixinStandardHelpOptions = true,
+        versionProvider = Marvolt.Version.class,
+        description = "Classifies OWL ontologies and ranks offers for requests with the Marvolt engine.",
+        subcommands = {
+                ClassifyCommand.class, CheckCommand.class, MatchCommand.class, CoverCommand.class,
+                CommandLine.HelpCommand.class},
+        footer = {
+                "",
+                "Exit codes: 0 success, 1 (check) axioms outside the fragment, 2 usage,",
+                "3 unreadable or unparsable ontology, 4 unknown IRI or name."})
+public final class Marvolt implements Runnable {
+    @CommandLine.Spec
+    CommandLine.Model.CommandSpec spec;
+
+    /** Without a command the tool explains itself, as a usage error. */
+    @Override
+    public void run() {
+        throw new CommandLine.ParameterException(spec.commandLine(), "a command is required");
+    }
+
+    public static void main(String[] args) {
+        System.exit(execute(args, new PrintWriter(System.out, true), new PrintWriter(System.err, true)));
+    }
+
+    /** Runs one command line with the given streams and returns its exit code. */
+    public static int execute(String[] args, PrintWriter out, PrintWriter err) {
+        CommandLine commandLine = new CommandLine(new Marvolt());
+        commandLine.setOut(out);
+        commandLine.setErr(err);
+        commandLine.setParameterExceptionHandler((e, unused) -> {
+            CommandLine failed = e.getCommandLine();
+            err.println(failed.getCommandSpec().qualifiedName() + ": " + e.getMessage()
+                    + " (see '" + failed.getCommandSpec().qualifiedName() + " --help')");
+            return CliException.USAGE;
+        });
+        commandLine.setExecutionExceptionHandler((e, failed, unused) -> {
+            if (e instanceof CliException known) {
+                err.println("marvolt: " + known.getMessage());
+                return known.exitCode();
+            }
+            err.println("marvolt: internal error: " + e.getClass().getSimpleName()
+                    + (e.getMessage() == null ? "" : ": " + OntologyLoader.oneLine(e.getMessage())));
+            return 1;
+        });
+        try {
+            return commandLine.execute(args);
+        } catch (Throwable e) {
+            // Errors thrown outside the command itself, such as a missing class or
+            // library: still one line, never a stack trace.
+            err.println("marvolt: internal error: " + e.getClass().getSimpleName()
+                    + (e.getMessage() == null ? "" : ": " + OntologyLoader.oneLine(e.getMessage())));
+            return 1;
+        } finally {
+            out.flush();
+            err.flush();
+        }
+    }
+
+    /** The tool's version and the engine's, from the library's metadata. */
+    static final class Version implements CommandLine.IVersionProvider {
+        @Override
+        public String[] getVersion() {
+            return new String[] {"marvolt " + Engine.version()};
+        }
+    }
+}

@@ -1,0 +1,43 @@
+package com.velqor.marvolt.cli;
+
+import java.util.List;
+
+/** The records the commands print as JSON; field order is output order. */
+final class Reports {
+    private Reports() {}
+
+    /** A class or individual: its short name, its IRI and its label (null when it has none). */
+    record Entity(String name, String iri, String label) {}
+
+    /** How much of the ontology the engine reasons with. */
+    record Fragment(int logicalAxioms, int mapped, int approximated, int outside) {}
+
+    /** One axiom the mapping did not take as it stands. */
+    record Reported(String status, String axiom, String reason) {}
+
+    record Check(String ontology, Fragment fragment, List<Reported> axioms) {}
+
+    /** One node of the taxonomy: its classes (equivalent to each other) and its direct parents' first classes. */
+    record Node(List<Entity> classes, List<String> parents) {}
+
+    record Classify(String ontology, boolean coherent, List<Entity> unsatisfiable, List<Node> taxonomy,
+            Fragment fragment) {}
+
+    record Abduction(String missing, double penalty) {}
+
+    record Contraction(String giveUp, String keep, double penalty) {}
+
+    record Bonus(String extra, double penalty) {}
+
+    /** One ranked offer; contraction is null for a compatible offer. */
+    record Ranked(int rank, Entity offer, boolean compatible, Abduction abduction, Contraction contraction,
+            Bonus bonus) {}
+
+    record Match(String ontology, Entity request, String requestDescription, Entity offers, int total,
+            List<Ranked> ranking) {}
+
+    record Chosen(Entity individual, String description) {}
+
+    record Cover(String ontology, Entity request, String requestDescription, Entity offers, List<Chosen> selected,
+            String uncovered) {}
+}

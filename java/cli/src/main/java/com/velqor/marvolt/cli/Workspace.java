@@ -1,0 +1,257 @@
+package com.velqor.marvolt.cli;
+
+import java.nio.file.Path;
+import java.util.ArrayList;
+import java.util.Comparator;
+import java.util.HashSet;
+import java.util.LinkedHashSet;
+import java.util.List;
+import java.util.Optional;
+import java.util.Set;
+import java.util.stream.Stream;
+import org.semanticweb.owlapi.formats.PrefixDocumentFormat;
+import org.semanticweb.owlapi.model.IRI;
+import org.semanticweb.owlapi.model.OWLAnnotation;
+import org.semanticweb.owlapi.model.OWLClass;
+import org.semanticweb.owlapi.model.OWLDocumentFormat;
+import org.semanticweb.owlapi.model.OWLEntity;
+import org.semanticweb.owlapi.model.OWLLiteral;
+import org.semanticweb.owlapi.model.OWLNamedIndividual;
+import org.semanticweb.owlapi.model.OWLOntology;
+import org.semanticweb.owlapi.model.parameters.Imports;
+import org.semanticweb.owlapi.reasoner.Node;
+import org.semanticweb.owlapi.reasoner.OWLReasoner;
+import org.semanticweb.owlapi.search.EntitySearcher;
+import org.semanticweb.owlapi.util.SimpleShortFormProvider;
+
+/**
+ * One ontology as the commands see it: the document, its mapping to the
+ * engine's fragment, the reasoner over it, and how its entities are named
+ * on the command line and in the output.
+ */
+final class Workspace implements AutoCloseable {
+    private static final SimpleShortFormProvider SHORT_FORMS = new SimpleShortFormProvider();
+
+    private final Path file;
+    private final OWLOntology ontology;
+    private final Progress progress;
+    private final Engine engine;
+
+    private Workspace(Path file, OWLOntology ontology, Progress progress, Engine engine) {
+        this.file = file;
+        this.ontology = ontology;
+        this.progress = progress;
+        this.engine = engine;
+    }
+
+    /** Reads and maps the ontology; the reasoner is built on first use. */
+    static Workspace open(Path file, Progress progress) {
+        OWLOntology ontology = progress.step("loading " + file, () -> OntologyLoader.load(file));
+        Engine engine = progress.step("mapping to the engine's fragment", () -> Engine.map(ontology));
+        return new Workspace(file, ontology, progress, engine);
+    }
+
+    String fileName() {
+        return file.toString();
+    }
+
+    OWLOntology ontology() {
+        return ontology;
+    }
+
+    // ---- the fragment ----
+
+    Reports.Fragment fragment() {
+        return engine.fragment();
+    }
+
+    List<Reports.Reported> reported() {
+        return engine.reported();
+    }
+
+    /** "154 logical axioms, all mapped" or the counts of what was not. */
+    String fragmentSummary() {
+        Reports.Fragment f = fragment();
+        String axioms = f.logicalAxioms() + (f.logicalAxioms() == 1 ? " logical axiom" : " logical axioms");
+        if (f.mapped() == f.logicalAxioms()) {
+            return axioms + ", all mapped";
+        }
+        return axioms + ": " + f.mapped() + " mapped, " + f.approximated() + " approximated, "
+            + f.outside() + " outside the fragment (see 'marvolt check')";
+    }
+
+    /** An ontology with logical axioms of which none maps gives the engine nothing to reason with. */
+    void requireSomethingMapped() {
+        Reports.Fragment f = fragment();
+        if (f.logicalAxioms() > 0 && f.mapped() == 0 && f.approximated() == 0) {
+            throw new CliException(CliException.INPUT, fileName() + ": none of its " + f.logicalAxioms()
+                + " logical axioms lies in the fragment the engine reasons with (see 'marvolt check "
+                + fileName() + "')");
+        }
+    }
+
+    // ---- the reasoner and the taxonomy ----
+
+    OWLReasoner reasoner() {
+        return engine.reasoner(progress);
+    }
+
+    /** The taxonomy's nodes from the top, breadth first, without the bottom node. */
+    List<Node<OWLClass>> taxonomyNodes() {
+        List<Node<OWLClass>> nodes = new ArrayList<>();
+        Set<Node<OWLClass>> seen = new HashSet<>();
+        nodes.add(reasoner().getTopClassNode());
+        seen.add(nodes.get(0));
+        for (int i = 0; i < nodes.size(); i++) {
+            for (Node<OWLClass> child : children(nodes.get(i))) {
+                if (seen.add(child)) {
+                    nodes.add(child);
+                }
+            }
+        }
+        return nodes;
+    }
+
+    /** Direct subclasses of a node, without the bottom node, by name. */
+    List<Node<OWLClass>> children(Node<OWLClass> node) {
+        return byName(reasoner().getSubClasses(representative(node), true).nodes()
+            .filter(child -> !child.isBottomNode()));
+    }
+
+    /** Direct superclasses of a node, by name. */
+    List<Node<OWLClass>> parents(Node<OWLClass> node) {
+        return byName(reasoner().getSuperClasses(representative(node), true).nodes());
+    }
+
+    List<OWLClass> unsatisfiableClasses() {
+        return reasoner().getUnsatisfiableClasses().getEntitiesMinusBottom().stream()
+            .sorted(Comparator.comparing(this::name)).toList();
+    }
+
+    /** A node's classes: owl:Thing or owl:Nothing first, the others by name. */
+    List<OWLClass> sorted(Node<OWLClass> node) {
+        return node.entities().sorted(Comparator.<OWLClass, Boolean>comparing(c -> !c.isBuiltIn())
+            .thenComparing(this::name)).toList();
+    }
+
+    OWLClass representative(Node<OWLClass> node) {
+        return sorted(node).get(0);
+    }
+
+    private List<Node<OWLClass>> byName(Stream<Node<OWLClass>> nodes) {
+        return nodes.sorted(Comparator.comparing((Node<OWLClass> n) -> name(representative(n)))).toList();
+    }
+
+    // ---- matchmaking ----
+
+    /** One offer's outcome against the request, as the engine computed it. */
+    record Outcome(OWLNamedIndividual offer, boolean compatible, String missing, double abductionPenalty,
+            String giveUp, String keep, double contractionPenalty, String bonus, double bonusPenalty) {
+        Reports.Ranked report(int rank, Workspace workspace) {
+            return new Reports.Ranked(rank, workspace.entity(offer), compatible,
+                new Reports.Abduction(missing, abductionPenalty),
+                compatible ? null : new Reports.Contraction(giveUp, keep, contractionPenalty),
+                new Reports.Bonus(bonus, bonusPenalty));
+        }
+    }
+
+    /** The offers ranked for the request, best first. */
+    List<Outcome> match(OWLEntity request, OWLClass offersClass) {
+        return engine.match(request, offers(request, offersClass), reasoner());
+    }
+
+    Reports.Cover cover(OWLEntity request, OWLClass offersClass) {
+        return engine.cover(request, offers(request, offersClass), offersClass, this);
+    }
+
+    /** The request's description in Manchester syntax. */
+    String describe(OWLEntity entity) {
+        return engine.describe(entity);
+    }
+
+    /** The offers: the individuals of the class, or every individual; never the request itself. */
+    private List<OWLNamedIndividual> offers(OWLEntity request, OWLClass offersClass) {
+        Stream<OWLNamedIndividual> candidates = offersClass == null
+            ? ontology.individualsInSignature(Imports.INCLUDED)
+            : reasoner().getInstances(offersClass, false).entities();
+        return candidates.filter(individual -> !individual.equals(request))
+            .sorted(Comparator.comparing(this::name)).toList();
+    }
+
+    // ---- names ----
+
+    /** The request named on the command line: an individual, or else a class. */
+    OWLEntity findRequest(String text) {
+        Optional<OWLNamedIndividual> individual = find(text, "--request",
+            ontology.individualsInSignature(Imports.INCLUDED).toList(), false);
+        if (individual.isPresent()) {
+            return individual.get();
+        }
+        return find(text, "--request", ontology.classesInSignature(Imports.INCLUDED).toList(), false)
+            .orElseThrow(() -> new CliException(CliException.UNKNOWN_IRI, "--request " + text
+                + ": no individual or class of " + fileName() + " has that IRI or name"));
+    }
+
+    OWLClass findClass(String text, String option) {
+        return find(text, option, ontology.classesInSignature(Imports.INCLUDED).toList(), true)
+            .orElseThrow(() -> new CliException(CliException.UNKNOWN_IRI, option + " " + text
+                + ": no class of " + fileName() + " has that IRI or name"));
+    }
+
+    /**
+     * The entity a command-line word names: a full IRI (with or without angle
+     * brackets), a prefixed name of the document's prefixes, or a short name,
+     * which must then be unique.
+     */
+    private <E extends OWLEntity> Optional<E> find(String text, String option, List<E> entities,
+            boolean builtIns) {
+        String word = text.strip();
+        if (word.startsWith("<") && word.endsWith(">")) {
+            word = word.substring(1, word.length() - 1);
+        }
+        Set<IRI> iris = new LinkedHashSet<>();
+        iris.add(IRI.create(word));
+        OWLDocumentFormat format = ontology.getNonnullFormat();
+        if (format instanceof PrefixDocumentFormat prefixes && word.indexOf(':') >= 0
+                && prefixes.containsPrefixMapping(word.substring(0, word.indexOf(':') + 1))) {
+            iris.add(prefixes.getIRI(word));
+        }
+        for (E entity : entities) {
+            if (iris.contains(entity.getIRI())) {
+                return Optional.of(entity);
+            }
+        }
+        String shortName = word;
+        List<E> named = entities.stream().filter(e -> shortName.equals(name(e))).toList();
+        if (named.size() > 1) {
+            throw new CliException(CliException.UNKNOWN_IRI, option + " " + text + ": the short name is ambiguous ("
+                + String.join(", ", named.stream().map(e -> e.getIRI().toString()).toList())
+                + "); give the full IRI");
+        }
+        return named.stream().findFirst();
+    }
+
+    /** The short name the output uses: the IRI's fragment or last path segment. */
+    String name(OWLEntity entity) {
+        return SHORT_FORMS.getShortForm(entity);
+    }
+
+    /** The entity's label: an English or untagged rdfs:label, or null. */
+    String label(OWLEntity entity) {
+        List<OWLLiteral> labels = EntitySearcher.getAnnotations(entity, ontology.importsClosure(),
+                ontology.getOWLOntologyManager().getOWLDataFactory().getRDFSLabel())
+            .map(OWLAnnotation::getValue).filter(v -> v.isLiteral())
+            .map(v -> v.asLiteral().get()).toList();
+        return labels.stream().filter(l -> l.getLang().isEmpty() || l.getLang().startsWith("en"))
+            .map(OWLLiteral::getLiteral).sorted().findFirst().orElse(null);
+    }
+
+    Reports.Entity entity(OWLEntity entity) {
+        return new Reports.Entity(name(entity), entity.getIRI().toString(), label(entity));
+    }
+
+    @Override
+    public void close() {
+        engine.close();
+    }
+}

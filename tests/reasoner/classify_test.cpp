@@ -1,0 +1,323 @@
+// Classification: the taxonomy it builds, coherence and its shortcuts, the run
+// states, the iterations with their stops and repeats, and the cases where a
+// literal reading would misplace unsatisfiable concepts or lose concepts.
+#include "reasoner/classify.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "reasoner/reasoner_fixture.h"
+#include "support/failing_alloc.h"
+
+namespace mvr::test {
+namespace {
+
+using Handles = std::vector<MvrEntityPtr>;
+constexpr MvrEntityPtr kTop = 1, kBottom = 2;
+
+// Collects what an iteration reports; `stop_at` makes the callback answer
+// false for that handle (after recording it).
+struct Collector {
+  Handles seen;
+  MvrEntityPtr stop_at = 0xFFFF;
+  bool stop_always = false;
+  MvrEntityIterator iterator() {
+    return {this, [](void *context, MvrEntityPtr h) {
+              auto *self = static_cast<Collector *>(context);
+              self->seen.push_back(h);
+              return !self->stop_always && h != self->stop_at;
+            }};
+  }
+};
+
+Handles sorted(Handles v) {
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+Handles subsumers(MvrReasoner *r, MvrEntityPtr c, bool all) {
+  Collector k;
+  MvrEntityIterator it = k.iterator();
+  mvr_reasoner_iterate_subsumers(r, c, all, &it);
+  return k.seen;
+}
+
+Handles subsumed(MvrReasoner *r, MvrEntityPtr c, bool all) {
+  Collector k;
+  MvrEntityIterator it = k.iterator();
+  mvr_reasoner_iterate_subsumed(r, c, all, &it);
+  return k.seen;
+}
+
+Handles equivalents(MvrReasoner *r, MvrEntityPtr c) {
+  Collector k;
+  MvrEntityIterator it = k.iterator();
+  mvr_reasoner_iterate_equivalents(r, c, &it);
+  return k.seen;
+}
+
+bool is_equivalent_of_bottom(MvrReasoner *r, MvrEntityPtr c) {
+  Handles e = equivalents(r, kBottom);
+  return std::find(e.begin(), e.end(), c) != e.end();
+}
+
+TEST(Classification, OnlyTopAndBottom) {
+  TestProvider source({"concepts"});
+  ReasonerPtr r = reasoner_of(source);
+  ASSERT_NE(r, nullptr);
+  EXPECT_FALSE(mvr_reasoner_is_classified(r.get()));
+  mvr_reasoner_classify(r.get());
+  EXPECT_TRUE(mvr_reasoner_is_classified(r.get()));
+  EXPECT_TRUE(mvr_reasoner_is_coherent(r.get()));
+  EXPECT_EQ(subsumed(r.get(), kTop, false), Handles{kBottom});
+  EXPECT_EQ(subsumers(r.get(), kBottom, true), Handles{kTop});
+  EXPECT_EQ(r->classification->order, nullptr);
+}
+
+TEST(Classification, PrimitiveWithoutToldSubsumers) {
+  TestProvider source({"concept 10 : min 1 5"});
+  ReasonerPtr r = reasoner_of(source);
+  EXPECT_EQ(subsumers(r.get(), 10, false), Handles{kTop});
+  EXPECT_EQ(subsumed(r.get(), 10, false), Handles{kBottom});
+  EXPECT_EQ(sorted(subsumed(r.get(), kTop, false)), (Handles{10}));
+}
+
+TEST(Classification, ChainInAnyLoadingOrder) {
+  for (const char *list : {"concepts 10 11 12", "concepts 12 11 10", "concepts 11 10 12"}) {
+    TestProvider source({list, "concept 10 told 11 : 11", "concept 11 told 12 : 12", "concept 12"});
+    ReasonerPtr r = reasoner_of(source);
+    EXPECT_EQ(subsumers(r.get(), 11, false), Handles{12}) << list;
+    EXPECT_EQ(subsumers(r.get(), 10, false), Handles{11}) << list;
+    EXPECT_EQ(subsumed(r.get(), 10, false), Handles{kBottom}) << list;
+    EXPECT_EQ(subsumers(r.get(), 10, true), (Handles{11, 12, kTop})) << list;
+    EXPECT_EQ(subsumed(r.get(), 12, true), (Handles{11, 10, kBottom})) << list;
+  }
+}
+
+TEST(Classification, RedundantToldSubsumerIsDropped) {
+  // 12 is below 11 (told through its description), so 10 keeps only 12.
+  TestProvider source({"concept 11", "concept 12 told 11 : 11", "concept 10 told 11 12 : 11 12"});
+  ReasonerPtr r = reasoner_of(source);
+  EXPECT_EQ(subsumers(r.get(), 10, false), Handles{12});
+  EXPECT_EQ(subsumed(r.get(), 11, false), Handles{12});
+}
+
+TEST(Classification, DefinedConceptEquivalentToItsOnlySubsumer) {
+  TestProvider source({"concept 10 : min 1 5", "concept 20 defined : 10", "concept 21 defined : min 1 5"});
+  ReasonerPtr r = reasoner_of(source);
+  Handles e = equivalents(r.get(), 20);
+  ASSERT_FALSE(e.empty());
+  EXPECT_EQ(e.front(), 10u);
+  EXPECT_EQ(sorted(e), (Handles{10, 20}));
+  EXPECT_EQ(equivalents(r.get(), 10), e);
+  // 21 ≡ ≥1 5 subsumes the primitive 10, found by the bottom-up search.
+  EXPECT_EQ(subsumers(r.get(), 10, false), Handles{21});
+  EXPECT_EQ(subsumed(r.get(), 21, false), Handles{10});
+}
+
+TEST(Classification, RecursiveWalksRepeatWhatTwoPathsReach) {
+  // 10 below 11 and 12, both below 13.
+  TestProvider source({"concept 13", "concept 11 told 13 : 13", "concept 12 told 13 : 13",
+                       "concept 10 told 11 12 : 11 12"});
+  ReasonerPtr r = reasoner_of(source);
+  Handles all = subsumers(r.get(), 10, true);
+  EXPECT_EQ(sorted(all), (Handles{kTop, kTop, 11, 12, 13, 13}));
+  EXPECT_EQ(sorted(subsumed(r.get(), 13, true)), (Handles{kBottom, kBottom, 10, 10, 11, 12}));
+
+  // False ends the walk of the current node's parents only: 13 is reported
+  // once per path, and nothing above it.
+  Collector k;
+  k.stop_at = 13;
+  MvrEntityIterator it = k.iterator();
+  mvr_reasoner_iterate_subsumers(r.get(), 10, true, &it);
+  EXPECT_EQ(sorted(k.seen), (Handles{11, 12, 13, 13}));
+
+  // False at once: one call, direct or recursive.
+  for (bool recursive : {false, true}) {
+    Collector once;
+    once.stop_always = true;
+    MvrEntityIterator stop = once.iterator();
+    mvr_reasoner_iterate_subsumers(r.get(), 10, recursive, &stop);
+    EXPECT_EQ(once.seen.size(), 1u);
+    once.seen.clear();
+    mvr_reasoner_iterate_equivalents(r.get(), 10, &stop);
+    EXPECT_EQ(once.seen, Handles{10});
+  }
+}
+
+TEST(Classification, UnknownHandleIsNeverReported) {
+  TestProvider source({"concept 10"});
+  ReasonerPtr r = reasoner_of(source);
+  EXPECT_TRUE(subsumers(r.get(), 99, true).empty());
+  EXPECT_TRUE(mvr_reasoner_is_classified(r.get()));
+  EXPECT_TRUE(subsumed(r.get(), 99, false).empty());
+  EXPECT_TRUE(equivalents(r.get(), 99).empty());
+}
+
+TEST(Classification, RunsOnce) {
+  TestProvider source({"concept 10 : !11", "concept 11", "concept 12 defined : all 5 (11)"});
+  ReasonerPtr r = reasoner_of(source);
+  mvr_reasoner_classify(r.get());
+  ClassificationCounters after_first = r->counters;
+  EXPECT_GT(after_first.cache_answers + after_first.computed, 0u);
+  mvr_reasoner_classify(r.get());
+  subsumers(r.get(), 12, true);
+  EXPECT_TRUE(mvr_reasoner_is_coherent(r.get()));
+  EXPECT_EQ(r->counters.cache_answers, after_first.cache_answers);
+  EXPECT_EQ(r->counters.computed, after_first.computed);
+}
+
+TEST(Coherence, AnsweredFromTheKnowledgeBaseWhenItCan) {
+  // Clash-free: numbers of one kind only, no negation.
+  TestProvider clash_free({"concept 10 : min 1 5 all 6 (min 2 5)", "concept 11 told 10 : 10"});
+  ReasonerPtr r = reasoner_of(clash_free);
+  EXPECT_TRUE(mvr_reasoner_is_coherent(r.get()));
+  EXPECT_FALSE(mvr_reasoner_is_classified(r.get()));
+  mvr_reasoner_classify(r.get());
+  EXPECT_EQ(r->counters.satisfiability_tests, 0u);
+
+  // Told equivalent to bottom, from either side.
+  for (const std::vector<std::string> &lines : {std::vector<std::string>{"concept 2 equiv 10", "concept 10"},
+                                                std::vector<std::string>{"concept 10 equiv 2"}}) {
+    TestProvider told(lines);
+    ReasonerPtr b = reasoner_of(told);
+    EXPECT_TRUE(mvr_kb_has_bottom_equivalents(b->kb)) << lines[0];
+    EXPECT_FALSE(mvr_reasoner_is_coherent(b.get())) << lines[0];
+    EXPECT_FALSE(mvr_reasoner_is_classified(b.get())) << lines[0];
+    EXPECT_TRUE(is_equivalent_of_bottom(b.get(), 10)) << lines[0];
+    EXPECT_FALSE(mvr_reasoner_is_coherent(b.get())) << lines[0];
+  }
+}
+
+TEST(Coherence, UnsatisfiableConceptIsAnEquivalentOfBottom) {
+  TestProvider source({"concept 10 told 11 : 11 !12", "concept 11 told 12 : 12", "concept 12",
+                       "concept 13 told 10 : 10"});
+  ReasonerPtr r = reasoner_of(source);
+  EXPECT_FALSE(mvr_reasoner_is_coherent(r.get()));
+  EXPECT_TRUE(is_equivalent_of_bottom(r.get(), 10));
+  EXPECT_TRUE(is_equivalent_of_bottom(r.get(), 13));  // below an unsatisfiable one
+  EXPECT_EQ(subsumers(r.get(), 10, true), subsumers(r.get(), kBottom, true));
+  EXPECT_EQ(subsumers(r.get(), 11, false), Handles{12});
+}
+
+// A coherence-only run stops at the first unsatisfiable concept; the concepts
+// it had not placed yet are placed by the next classification.
+TEST(Coherence, StoppedRunLeavesTheRestForTheNextRun) {
+  TestProvider source({"concepts 10 11 12 20", "concept 10 : 13 !13", "concept 11 told 12 : 12", "concept 12",
+                       "concept 20 defined : all 5 (12)"});
+  ReasonerPtr r = reasoner_of(source);
+  EXPECT_FALSE(mvr_reasoner_is_coherent(r.get()));
+  EXPECT_FALSE(mvr_reasoner_is_classified(r.get()));
+  EXPECT_EQ(r->classification->coherence, kIncoherent);
+  EXPECT_FALSE(mvr_taxonomy_contains(r->taxonomy, 11));
+  EXPECT_FALSE(mvr_reasoner_is_coherent(r.get()));  // kept, no second run
+  EXPECT_EQ(subsumers(r.get(), 11, false), Handles{12});
+  EXPECT_TRUE(mvr_reasoner_is_classified(r.get()));
+  EXPECT_EQ(sorted(subsumed(r.get(), kTop, false)), (Handles{12, 20}));
+  EXPECT_TRUE(is_equivalent_of_bottom(r.get(), 10));
+  EXPECT_EQ(r->classification->order, nullptr);
+}
+
+// Unsatisfiable concepts that a test of the stored description alone misses.
+TEST(Coherence, UnsatisfiableThroughWhatTheConceptUnfoldsTo) {
+  struct Case {
+    const char *what;
+    std::vector<std::string> lines;
+    MvrEntityPtr unsatisfiable;
+    bool normalize_first;
+  } cases[] = {
+      {"told subsumers that clash", {"concept 10 told 11 12 : 11 12", "concept 11 told 13 : 13", "concept 12 : !13", "concept 13"}, 10, false},
+      {"normal form asked before", {"concept 10 told 11 : 11 !12", "concept 11 told 12 : 12", "concept 12"}, 10, true},
+      {"numbers through a told subsumer", {"concept 10 told 11 : 11 max 1 5", "concept 11 : min 2 5"}, 10, false},
+      {"a description naming bottom", {"concept 10 : 11 2", "concept 11"}, 10, false},
+      {"defined, stopped by a told negation", {"concept 11 told 12 : 12", "concept 12", "concept 20 defined : 11 !12"}, 20, false},
+      {"defined, normal form asked before", {"concept 11 : !12", "concept 12", "concept 20 defined : 11 12"}, 20, true},
+  };
+  for (const Case &c : cases) {
+    TestProvider source(c.lines);
+    ReasonerPtr r = reasoner_of(source);
+    if (c.normalize_first) mvr_kb_normalized_concept(r->kb, c.unsatisfiable);
+    EXPECT_FALSE(mvr_reasoner_concept_is_satisfiable(r.get(), c.unsatisfiable)) << c.what;
+    EXPECT_FALSE(mvr_reasoner_is_coherent(r.get())) << c.what;
+    mvr_reasoner_classify(r.get());
+    EXPECT_TRUE(is_equivalent_of_bottom(r.get(), c.unsatisfiable)) << c.what;
+    EXPECT_FALSE(mvr_taxonomy_is_coherent(r->taxonomy)) << c.what;
+  }
+}
+
+// Told equivalent to bottom by the concept alone: unsatisfiable whichever
+// handle is asked first, and incoherent before and after classifying.
+TEST(Coherence, OneSidedBottomEquivalence) {
+  for (MvrEntityPtr first : {MvrEntityPtr{10}, kBottom}) {
+    TestProvider source({"concept 10 equiv 2 : 11", "concept 11"});
+    ReasonerPtr r = reasoner_of(source);
+    EXPECT_FALSE(mvr_reasoner_concept_is_satisfiable(r.get(), first));
+    EXPECT_FALSE(mvr_reasoner_concept_is_satisfiable(r.get(), 10));
+    EXPECT_FALSE(mvr_reasoner_concept_is_satisfiable(r.get(), kBottom));
+    EXPECT_TRUE(mvr_kb_has_bottom_equivalents(r->kb));
+    EXPECT_FALSE(mvr_reasoner_is_coherent(r.get()));
+    mvr_reasoner_classify(r.get());
+    EXPECT_FALSE(mvr_reasoner_is_coherent(r.get()));
+    EXPECT_TRUE(is_equivalent_of_bottom(r.get(), 10));
+  }
+}
+
+TEST(Classification, ChainOfNamedEquivalencesMergesIntoOneNode) {
+  // 10 lists 11, 11 lists 12: the merged entry meets 12 again after 12 has
+  // joined the node.
+  TestProvider source({"concept 10 equiv 11", "concept 11 equiv 12", "concept 12", "concept 13 told 10 : 10"});
+  ReasonerPtr r = reasoner_of(source);
+  EXPECT_EQ(sorted(equivalents(r.get(), 10)), (Handles{10, 11, 12}));
+  EXPECT_EQ(equivalents(r.get(), 12), equivalents(r.get(), 10));
+  Handles above = subsumers(r.get(), 13, false);
+  ASSERT_EQ(above.size(), 1u);
+  EXPECT_EQ(mvr_taxonomy_get_node(r->taxonomy, above[0]), mvr_taxonomy_get_node(r->taxonomy, 10));
+}
+
+TEST(Classification, TopSubsumesEveryPlacedConcept) {
+  TestProvider source({"concept 1 : 10", "concept 10", "concept 11 : min 1 5", "concept 12 defined : 11"});
+  ReasonerPtr r = reasoner_of(source);
+  for (MvrEntityPtr c : {10, 11, 12}) EXPECT_TRUE(mvr_reasoner_concept_subsumes(r.get(), kTop, c)) << c;
+  for (MvrEntityPtr c : {11, 12}) {
+    Handles all = subsumers(r.get(), c, true);
+    EXPECT_NE(std::find(all.begin(), all.end(), kTop), all.end()) << c;
+  }
+  // 10 is equivalent to top: top's description names it.
+  EXPECT_EQ(sorted(equivalents(r.get(), kTop)), (Handles{kTop, 10}));
+}
+
+TEST(Classification, ExhaustedMemory) {
+  TestProvider source({"concept 10 told 11 12 : 11 12 !13", "concept 11 told 13 : 13", "concept 12 : min 1 5",
+                       "concept 13", "concept 14 equiv 15", "concept 15 equiv 16", "concept 16",
+                       "concept 17 told 18 : 18", "concept 18 told 17 : 17 max 2 5",
+                       "concept 20 defined : 13 all 5 (12)", "concept 21 defined : 11 !12"});
+  int injected = 0;
+  for (bool coherence_first : {false, true}) {
+    for (int k = 0;; ++k) {
+      ReasonerPtr r = reasoner_of(source);
+      ASSERT_NE(r, nullptr);
+      bool fired;
+      {
+        FailAllocation guard(k);
+        if (coherence_first) mvr_reasoner_is_coherent(r.get());
+        mvr_reasoner_classify(r.get());
+        subsumers(r.get(), 10, true);
+        fired = guard.fired();
+      }
+      // Whatever a failure cost, classification completes afterwards.
+      mvr_reasoner_classify(r.get());
+      EXPECT_TRUE(mvr_reasoner_is_classified(r.get()));
+      if (!fired) break;
+      ++injected;
+    }
+  }
+  EXPECT_GT(injected, 50);
+}
+
+}  // namespace
+}  // namespace mvr::test

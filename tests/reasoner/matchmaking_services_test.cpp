@@ -1,0 +1,174 @@
+// The reasoner's matchmaking services: on individuals they equal the
+// description-level inferences on the individuals' normal forms, on
+// descriptions they pass through; individual handles that are not loaded
+// stand for an empty description.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "containers/entity_table.h"
+#include "reasoner/reasoner_fixture.h"
+#include "support/desc_text.h"
+#include "support/failing_alloc.h"
+#include "support/random_sem_desc.h"
+
+namespace mvr::test {
+namespace {
+
+constexpr MvrEntityPtr kBottom = RandomSemDescShape{}.bottom;
+constexpr MvrEntityPtr kNotLoaded = 9999;
+
+// Concepts 1 to 6 and roles 101 to 103, as the random descriptions use them.
+TestProvider terminology() {
+  return TestProvider({"vocabulary 1000 11564811", "concept 1", "concept 2 : 1", "concept 3 : 2 min 2 101",
+                       "concept 4 : max 1 102", "concept 5 : all 103 (1)", "concept 6 : !1",
+                       "individual 500 : 2 3", "individual 501 : !1 4", "individual 502 : 2"});
+}
+
+std::string text(const MvrCoverResult &r) {
+  std::set<MvrEntityPtr> keys;
+  for (uint32_t i = 0; r.selected && i < r.selected->bucket_count; ++i)
+    if (EntityTable::is_live(r.selected, i)) keys.insert(r.selected->keys[i]);
+  std::string s;
+  for (MvrEntityPtr k : keys) s += std::to_string(k) + " ";
+  return s + "| " + describe(r.uncovered);
+}
+
+// Each result as text, released.
+std::string text(MvrAbductionResult r) {
+  std::string s = describe(r.hypothesis) + " @" + std::to_string(r.penalty);
+  mvr_sem_desc_free(r.hypothesis);
+  return s;
+}
+std::string text(MvrContractionResult r) {
+  std::string s = describe(r.keep) + " / " + describe(r.give_up) + " @" + std::to_string(r.penalty);
+  mvr_sem_desc_free(r.keep);
+  mvr_sem_desc_free(r.give_up);
+  return s;
+}
+std::string text(MvrSemDesc *d) {
+  std::string s = describe(d);
+  mvr_sem_desc_free(d);
+  return s;
+}
+std::string covering_text(MvrCoverResult r) {
+  std::string s = text(r);
+  uhash_free_MvrEntityTable(r.selected);
+  mvr_sem_desc_free(r.uncovered);
+  return s;
+}
+
+TEST(MatchmakingServices, IndividualFormsEqualTheDescriptionFormsOnNormalForms) {
+  TestProvider source = terminology();
+  ReasonerPtr reasoner = reasoner_of(source);
+  ASSERT_NE(reasoner, nullptr);
+  MvrReasoner *r = reasoner.get();
+  RandomSemDesc random(23);
+  std::vector<MvrEntityPtr> handles = {500, 501, 502, kNotLoaded};
+  for (MvrEntityPtr h = 600; h < 620; ++h) {
+    mvr_kb_load_individual(r->kb, h, random.next().release(), static_cast<uint8_t>(1 + h % 2));
+    handles.push_back(h);
+  }
+  SemDescPtr empty(mvr_sem_desc_alloc());
+  // The stand-in of a handle that is not loaded is an empty description.
+  auto form = [&](MvrEntityPtr h) -> const MvrSemDesc * {
+    const MvrSemDesc *d = mvr_kb_normalized_individual(r->kb, h);
+    return d ? d : empty.get();
+  };
+  for (MvrEntityPtr a : handles) {
+    EXPECT_EQ(mvr_reasoner_individual_max_penalty(r, a), mvr_reasoner_sem_desc_max_penalty(r, form(a)));
+    EXPECT_EQ(covering_text(mvr_reasoner_individual_covering(r, a)),
+              covering_text(mvr_reasoner_sem_desc_covering(r, form(a))));
+    for (MvrEntityPtr b : handles) {
+      const MvrSemDesc *fa = form(a), *fb = form(b);
+      SCOPED_TRACE(describe(fa) + " | " + describe(fb));
+      EXPECT_EQ(mvr_reasoner_individual_is_compatible(r, a, b), mvr_reasoner_sem_desc_is_compatible(r, fa, fb));
+      EXPECT_EQ(mvr_reasoner_sem_desc_is_compatible(r, fa, fb), mvr_sem_desc_is_compatible(fa, fb, kBottom));
+      EXPECT_EQ(text(mvr_reasoner_individual_abduce(r, a, b)), text(mvr_reasoner_sem_desc_abduce(r, fa, fb)));
+      EXPECT_EQ(text(mvr_reasoner_individual_contract(r, a, b)), text(mvr_reasoner_sem_desc_contract(r, fa, fb)));
+      EXPECT_EQ(text(mvr_reasoner_individual_bonus(r, a, b)), text(mvr_reasoner_sem_desc_bonus(r, fa, fb)));
+      EXPECT_EQ(text(mvr_reasoner_individual_difference(r, a, b)),
+                text(mvr_reasoner_sem_desc_difference(r, fa, fb)));
+      EXPECT_EQ(text(mvr_reasoner_sem_desc_contract(r, fa, fb)), text(mvr_sem_desc_contract(fa, fb, r)));
+      EXPECT_EQ(text(mvr_reasoner_sem_desc_bonus(r, fa, fb)), text(mvr_sem_desc_bonus(fa, fb, r)));
+    }
+  }
+  // Nothing was stored for the handle that is not loaded.
+  EXPECT_EQ(mvr_kb_find_individual(r->kb, kNotLoaded), nullptr);
+}
+
+TEST(MatchmakingServices, AnIndividualAgainstItselfLacksNothing) {
+  TestProvider source = terminology();
+  ReasonerPtr r = reasoner_of(source);
+  ASSERT_NE(r, nullptr);
+  for (MvrEntityPtr i : {MvrEntityPtr{500}, MvrEntityPtr{501}, kNotLoaded}) {
+    EXPECT_EQ(text(mvr_reasoner_individual_abduce(r.get(), i, i)), " @0.000000") << i;
+    EXPECT_TRUE(mvr_reasoner_individual_is_compatible(r.get(), i, i));
+    EXPECT_EQ(text(mvr_reasoner_individual_bonus(r.get(), i, i)), " @0.000000") << i;
+  }
+}
+
+TEST(MatchmakingServices, NotLoadedHandlesStandForEmptyDescriptions) {
+  TestProvider source = terminology();
+  ReasonerPtr r = reasoner_of(source);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(mvr_reasoner_individual_max_penalty(r.get(), kNotLoaded), 0.0);
+  EXPECT_EQ(covering_text(mvr_reasoner_individual_covering(r.get(), kNotLoaded)), "| ");
+  EXPECT_EQ(text(mvr_reasoner_individual_abduce(r.get(), kNotLoaded, 500)), "2 3 1 min 2 101 @4.000000");
+  EXPECT_EQ(text(mvr_reasoner_individual_contract(r.get(), 501, kNotLoaded)), " /  @0.000000");
+  EXPECT_EQ(text(mvr_reasoner_individual_difference(r.get(), 500, kNotLoaded)), "2 3 1 min 2 101");
+}
+
+TEST(MatchmakingServices, DescriptionMaximumPenaltyIgnoresTheReasoner) {
+  TestProvider first_source = terminology(), second_source({"concept 7"});
+  ReasonerPtr first = reasoner_of(first_source), second = reasoner_of(second_source);
+  SemDescPtr d(parse_description("1 !2 min 2 101 all 102 (3 max 1 103)"));
+  EXPECT_EQ(mvr_reasoner_sem_desc_max_penalty(first.get(), d.get()), 5.0);
+  EXPECT_EQ(mvr_reasoner_sem_desc_max_penalty(second.get(), d.get()), 5.0);
+  EXPECT_EQ(mvr_reasoner_sem_desc_max_penalty(nullptr, d.get()), 5.0);
+  EXPECT_EQ(text(mvr_reasoner_sem_desc_abduce(nullptr, d.get(), d.get())), " @0.000000");
+}
+
+// Covering knows only the request's description: the individual itself is a
+// candidate, and it alone leaves nothing uncovered.
+TEST(MatchmakingServices, CoveringAnIndividualCanChooseItself) {
+  TestProvider source = terminology();
+  ReasonerPtr r = reasoner_of(source);
+  ASSERT_NE(r, nullptr);
+  MvrCoverResult c = mvr_reasoner_individual_covering(r.get(), 500);
+  ASSERT_NE(c.selected, nullptr);
+  EXPECT_EQ(c.selected->count, 1u);
+  EXPECT_EQ(mvr_sem_desc_count(c.uncovered), 0u);
+  EXPECT_EQ(text(c), "500 | ");
+  uhash_free_MvrEntityTable(c.selected);
+  mvr_sem_desc_free(c.uncovered);
+}
+
+TEST(MatchmakingServices, ExhaustedMemoryGivesEmptyResultsWithoutLeaks) {
+  TestProvider source = terminology();
+  ReasonerPtr r = reasoner_of(source);
+  ASSERT_NE(r, nullptr);
+  for (MvrEntityPtr i : {500, 501, 502}) mvr_kb_normalized_individual(r->kb, i);
+  int failures = for_each_allocation_failure([&](auto) {
+    text(mvr_reasoner_individual_abduce(r.get(), kNotLoaded, 500));
+    text(mvr_reasoner_individual_contract(r.get(), 501, 500));
+    text(mvr_reasoner_individual_bonus(r.get(), 501, kNotLoaded));
+    text(mvr_reasoner_individual_difference(r.get(), 500, 501));
+    covering_text(mvr_reasoner_individual_covering(r.get(), 500));
+    mvr_reasoner_individual_is_compatible(r.get(), kNotLoaded, 500);
+    mvr_reasoner_individual_max_penalty(r.get(), kNotLoaded);
+  });
+  EXPECT_GT(failures, 10);
+  {
+    FailAllAllocations none;
+    MvrAbductionResult a = mvr_reasoner_individual_abduce(r.get(), kNotLoaded, 500);
+    EXPECT_EQ(a.hypothesis, nullptr);
+    EXPECT_EQ(a.penalty, 0.0);
+    EXPECT_FALSE(mvr_reasoner_individual_is_compatible(r.get(), kNotLoaded, 500));
+  }
+}
+
+}  // namespace
+}  // namespace mvr::test
