@@ -73,6 +73,7 @@ public final class MarvoltReasoner extends OWLReasonerBase {
     private MappedOntology mapping;
     private Reasoner reasoner;
     private Boolean consistent;
+    private boolean prepared;
 
     public MarvoltReasoner(OWLOntology ontology) {
         this(ontology, new SimpleConfiguration(), BufferingMode.BUFFERING, MappingOptions.EXACT);
@@ -89,6 +90,22 @@ public final class MarvoltReasoner extends OWLReasonerBase {
         mapping = FragmentMapper.map(getRootOntology(), options);
         reasoner = new Reasoner(mapping.terminology());
         consistent = null;
+        prepared = false;
+    }
+
+    /**
+     * Brings every concept to normal form before the first individual or query
+     * description is unfolded: the engine's normal form of a group of named
+     * equivalents depends on which of them is first asked for, and asking in
+     * the knowledge base's order keeps the descriptions that unfold them
+     * agreeing with the concepts' own.
+     */
+    private Reasoner prepared() {
+        if (!prepared) {
+            reasoner.tbox();
+            prepared = true;
+        }
+        return reasoner;
     }
 
     @Override
@@ -103,9 +120,9 @@ public final class MarvoltReasoner extends OWLReasonerBase {
         return mapping;
     }
 
-    /** The engine's reasoner beneath, for matchmaking. */
+    /** The engine's reasoner beneath, for matchmaking; every concept is in normal form. */
     public synchronized Reasoner engine() {
-        return reasoner;
+        return prepared();
     }
 
     @Override
@@ -159,7 +176,7 @@ public final class MarvoltReasoner extends OWLReasonerBase {
     @Override
     public synchronized boolean isConsistent() {
         if (consistent == null) {
-            boolean ok = reasoner.isSatisfiable(EntityHandles.TOP);
+            boolean ok = prepared().isSatisfiable(EntityHandles.TOP);
             for (long i : mapping.terminology().individuals().keySet()) {
                 ok = ok && reasoner.isConsistent(i);
             }
@@ -193,14 +210,14 @@ public final class MarvoltReasoner extends OWLReasonerBase {
         return h;
     }
 
-    /** A new normalized description of a class expression; the caller closes it. */
+    /**
+     * A new normalized description of a class expression; the caller closes
+     * it. Each named class of the ontology enters as its normal form rather
+     * than as its name: for a group of named equivalents the engine's normal
+     * form carries the atom of one member only, so a name would not match the
+     * descriptions of the group's other members.
+     */
     private SemanticDescription normalized(OWLClassExpression ce) {
-        DescriptionContent content;
-        try {
-            content = mapping.description(ce);
-        } catch (OutsideFragmentException e) {
-            throw new ClassExpressionNotInProfileException(ce, PROFILE);
-        }
         if (getFreshEntityPolicy() == FreshEntityPolicy.DISALLOW) {
             List<org.semanticweb.owlapi.model.OWLEntity> fresh = new ArrayList<>();
             ce.signature().filter(e -> e.isOWLClass() && !mapping.contains(e.asOWLClass())).forEach(fresh::add);
@@ -208,8 +225,34 @@ public final class MarvoltReasoner extends OWLReasonerBase {
                 throw new FreshEntitiesException(fresh);
             }
         }
-        SemanticDescription d = SemanticDescription.of(content);
+        DescriptionContent content;
+        try {
+            content = mapping.description(ce);
+        } catch (OutsideFragmentException e) {
+            throw new ClassExpressionNotInProfileException(ce, PROFILE);
+        }
+        SemanticDescription d = build(content, prepared());
         reasoner.normalize(d);
+        return d;
+    }
+
+    private SemanticDescription build(DescriptionContent content, Reasoner r) {
+        SemanticDescription d = new SemanticDescription();
+        for (long a : content.atoms()) {
+            if (mapping.terminology().concepts().containsKey(a)) {
+                d.and(r.conceptDescription(a));
+            } else {
+                d.addAtom(a); // a fresh class
+            }
+        }
+        content.negated().forEach(d::addNegated);
+        content.atLeast().forEach(x -> d.addAtLeast(x.role(), x.cardinality()));
+        content.atMost().forEach(x -> d.addAtMost(x.role(), x.cardinality()));
+        for (DescriptionContent.Universal u : content.universals()) {
+            try (SemanticDescription filler = build(u.filler(), r)) {
+                d.addAll(u.role(), filler);
+            }
+        }
         return d;
     }
 

@@ -39,9 +39,15 @@ public final class OwlMatchmaker {
     private final Reasoner reasoner;
     private final ManchesterRenderer renderer = new ManchesterRenderer();
 
+    /**
+     * Matchmaking with a reasoner built from the mapping's terminology. Every
+     * concept is brought to normal form first, so that the descriptions of
+     * individuals agree with the concepts' own on groups of named equivalents.
+     */
     public OwlMatchmaker(MappedOntology mapping, Reasoner reasoner) {
         this.mapping = Objects.requireNonNull(mapping, "mapping");
         this.reasoner = Objects.requireNonNull(reasoner, "reasoner");
+        reasoner.tbox();
     }
 
     /** On the mapping and engine of an OWL reasoner. */
