@@ -298,6 +298,8 @@ public class Reasoner implements AutoCloseable {
     /** Per loaded individual, the load its descriptions' views belong to. */
     private final Map<Long, Long> individualEpochs = new HashMap<>();
     private long nextEpoch = 1;
+    /** The type of every loaded individual, as the calls of this API set them. */
+    private final Map<Long, Long> types = new HashMap<>();
 
     /** Releases a reasoner that was never closed. */
     private static final class Release implements Runnable {
@@ -330,11 +332,15 @@ public class Reasoner implements AutoCloseable {
             throw new IllegalArgumentException("the provider's vocabularyPtrs must hold the top and bottom handles");
         }
         long h;
+        RecordingProvider recording = new RecordingProvider(provider);
         synchronized (NativeLock.MONITOR) {
-            h = nAlloc(provider);
+            h = nAlloc(recording);
         }
         if (h == 0) {
             throw new IllegalStateException("the engine could not build a reasoner");
+        }
+        for (long i : recording.individuals()) {
+            types.put(i, 1L);
         }
         handle = h;
         top = vocabulary[0];
@@ -593,6 +599,7 @@ public class Reasoner implements AutoCloseable {
             }
             Native.loadIndividual(r, individual, copy, type);
             individualEpochs.put(individual, nextEpoch++);
+            types.put(individual, type);
         }
     }
 
@@ -613,6 +620,7 @@ public class Reasoner implements AutoCloseable {
             Native.loadIndividuals(r, recording, type);
             for (long i : recording.individuals()) {
                 individualEpochs.put(i, nextEpoch++);
+                types.put(i, type);
             }
         }
     }
@@ -621,6 +629,7 @@ public class Reasoner implements AutoCloseable {
     public void tellIndividualType(long individual, long type) {
         synchronized (NativeLock.MONITOR) {
             Native.tellIndividualType(handle, individual(individual), type(type));
+            types.put(individual, type);
         }
     }
 
@@ -629,6 +638,7 @@ public class Reasoner implements AutoCloseable {
         synchronized (NativeLock.MONITOR) {
             Native.unloadIndividual(handle, individual(individual));
             individualEpochs.remove(individual);
+            types.remove(individual);
         }
     }
 
@@ -637,6 +647,7 @@ public class Reasoner implements AutoCloseable {
         synchronized (NativeLock.MONITOR) {
             Set<Long> removed = set(Native.unloadIndividuals(live(), type(type)));
             removed.forEach(individualEpochs::remove);
+            removed.forEach(types::remove);
             return removed;
         }
     }
@@ -695,6 +706,34 @@ public class Reasoner implements AutoCloseable {
     public CoveringResult covering(long request) {
         synchronized (NativeLock.MONITOR) {
             return covering(Native.individualCovering(handle, individual(request)));
+        }
+    }
+
+    /**
+     * The request individual's description covered by the other loaded
+     * individuals of type bit 0: the request takes no part as a candidate.
+     */
+    public CoveringResult coveringByOthers(long request) {
+        synchronized (NativeLock.MONITOR) {
+            individual(request);
+            long t = types.getOrDefault(request, 1L);
+            if ((t & 1) == 0) {
+                return covering(Native.individualCovering(handle, request));
+            }
+            Native.tellIndividualType(handle, request, t & ~1L);
+            try {
+                return covering(Native.individualCovering(handle, request));
+            } finally {
+                Native.tellIndividualType(handle, request, t);
+            }
+        }
+    }
+
+    /** The type of a loaded individual (1 for those loaded with the reasoner). */
+    public long typeOf(long individual) {
+        synchronized (NativeLock.MONITOR) {
+            individual(individual);
+            return types.getOrDefault(individual, 1L);
         }
     }
 

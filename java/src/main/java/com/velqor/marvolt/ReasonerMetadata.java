@@ -53,4 +53,48 @@ public class ReasonerMetadata {
             return ReasonerMetadata.nGetMaxRSS();
         }
     }
+
+    // The checked API: the same texts, read under the process-wide lock.
+
+    /** The engine's name. */
+    public static String name() {
+        synchronized (NativeLock.MONITOR) {
+            return nGetName();
+        }
+    }
+
+    /** A one-line description of the engine. */
+    public static String description() {
+        synchronized (NativeLock.MONITOR) {
+            return nGetDescription();
+        }
+    }
+
+    /** The engine's version, major.minor.patch. */
+    public static String version() {
+        synchronized (NativeLock.MONITOR) {
+            return nGetVersion();
+        }
+    }
+
+    /** The vendor's name. */
+    public static String vendorName() {
+        synchronized (NativeLock.MONITOR) {
+            return nGetVendorName();
+        }
+    }
+
+    /** The vendor's organization. */
+    public static String vendorOrganization() {
+        synchronized (NativeLock.MONITOR) {
+            return nGetVendorOrganization();
+        }
+    }
+
+    /** The vendor's web address. */
+    public static String vendorUrl() {
+        synchronized (NativeLock.MONITOR) {
+            return nGetVendorURL();
+        }
+    }
 }

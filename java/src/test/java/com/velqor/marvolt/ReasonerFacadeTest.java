@@ -208,4 +208,46 @@ class ReasonerFacadeTest {
             assertEquals(Matchmaker.Status.INCONSISTENT_REQUEST, x.status());
         }
     }
+
+    @Test
+    void recursiveTaxonomyQueriesListEachConceptOnce() {
+        // A diamond: D ⊑ B ⊓ C, B ⊑ A, C ⊑ A; the engine walks A and top once per path.
+        long a = 40, b = 41, c = 42, d = 43;
+        Terminology diamond = Terminology.builder(TOP, BOTTOM)
+                .primitive(a, DescriptionContent.EMPTY)
+                .primitive(b, new DescriptionBuilder().atom(a).content())
+                .primitive(c, new DescriptionBuilder().atom(a).content())
+                .primitive(d, new DescriptionBuilder().atom(b).atom(c).content())
+                .equivalent(c, 44)
+                .build();
+        try (Reasoner r = new Reasoner(diamond)) {
+            assertFalse(r.isClassified());
+            long cNode = r.equivalentClasses(c).iterator().next(); // the node's representative, c or 44
+            assertTrue(r.isClassified());
+            assertEquals(java.util.Set.of(b, cNode, a, TOP), r.superClasses(d, false));
+            assertEquals(4, r.superClasses(d, false).size());
+            assertEquals(java.util.Set.of(b, cNode), r.superClasses(d, true));
+            assertEquals(java.util.Set.of(b, cNode, d, BOTTOM), r.subClasses(a, false));
+            assertEquals(java.util.Set.of(c, 44L), r.equivalentClasses(44));
+            assertTrue(r.isCoherent());
+            assertEquals(java.util.Set.of(TOP, BOTTOM, a, b, c, d, 44L), r.tbox().keySet());
+        }
+    }
+
+    @Test
+    void individualTypesAndCoveringByTheOtherIndividuals() {
+        assertEquals(1, reasoner.typeOf(REX));
+        reasoner.loadIndividual(200, new DescriptionBuilder().atom(DOG).atLeast(LEGS, 4).content(), 3);
+        assertEquals(3, reasoner.typeOf(200));
+        assertEquals(java.util.Set.of(REX, TOM, BAD, 200L), reasoner.abox().keySet());
+        assertEquals(java.util.Set.of(200L), reasoner.individuals(2).keySet());
+        try (CoveringResult withItself = reasoner.covering(200)) {
+            assertEquals(1, withItself.selected().size());
+        }
+        try (CoveringResult others = reasoner.coveringByOthers(200)) {
+            assertEquals(List.of(REX), List.copyOf(others.selected().keySet()));
+        }
+        assertEquals(3, reasoner.typeOf(200), "the type is restored");
+        assertEquals(java.util.Set.of(REX, TOM, BAD, 200L), reasoner.individuals(1).keySet());
+    }
 }

@@ -79,13 +79,6 @@ public final class FragmentMapper {
         boolean defined;
     }
 
-    /** Thrown by the expression mapping on a construct outside the fragment. */
-    private static final class Outside extends Exception {
-        Outside(String reason) {
-            super(reason, null, false, false);
-        }
-    }
-
     private FragmentMapper(OWLOntology ontology, MappingOptions options) {
         this.ontology = ontology;
         this.options = options;
@@ -122,7 +115,7 @@ public final class FragmentMapper {
                                               new ArrayList<>(p.equivalences), p.defined));
         }
         individuals.forEach((h, d) -> t.individual(h, d.content()));
-        return new MappedOntology(ontology, handles, t.build(),
+        return new MappedOntology(ontology, this, handles, t.build(),
                                   new FragmentReport(findings, mapped, nonLogical));
     }
 
@@ -135,12 +128,12 @@ public final class FragmentMapper {
         return individuals.computeIfAbsent(handles.addIndividual(iri), k -> new DescriptionBuilder());
     }
 
-    private long role(OWLObjectPropertyExpression p) throws Outside {
+    private long role(OWLObjectPropertyExpression p) {
         if (p.isAnonymous()) {
-            throw new Outside("inverse object property " + p + " is outside the fragment");
+            throw new OutsideFragmentException("inverse object property " + p + " is outside the fragment");
         }
         if (p.isOWLTopObjectProperty() || p.isOWLBottomObjectProperty()) {
-            throw new Outside(p + " is outside the fragment");
+            throw new OutsideFragmentException(p + " is outside the fragment");
         }
         return handles.addRole(p.asOWLObjectProperty().getIRI());
     }
@@ -190,7 +183,7 @@ public final class FragmentMapper {
             } else {
                 outside(axiom, reason(axiom.getAxiomType()));
             }
-        } catch (Outside e) {
+        } catch (OutsideFragmentException e) {
             outside(axiom, e.getMessage());
         }
     }
@@ -225,14 +218,14 @@ public final class FragmentMapper {
         return name + " axioms are outside the fragment";
     }
 
-    private void subClassOf(OWLSubClassOfAxiom a) throws Outside {
+    private void subClassOf(OWLSubClassOfAxiom a) {
         OWLClassExpression sub = a.getSubClass();
         if (sub.isOWLNothing() || a.getSuperClass().isOWLThing()) {
             mapped++; // holds in every interpretation
             return;
         }
         if (sub.isAnonymous()) {
-            throw new Outside("the subclass " + sub + " is a class expression: general concept inclusions are "
+            throw new OutsideFragmentException("the subclass " + sub + " is a class expression: general concept inclusions are "
                               + "outside the fragment");
         }
         List<String> notes = new ArrayList<>();
@@ -267,7 +260,7 @@ public final class FragmentMapper {
         return out;
     }
 
-    private void equivalentClasses(OWLEquivalentClassesAxiom a) throws Outside {
+    private void equivalentClasses(OWLEquivalentClassesAxiom a) {
         List<OWLClass> named = new ArrayList<>();
         List<OWLClassExpression> complex = new ArrayList<>();
         for (OWLClassExpression e : a.getOperandsAsList()) {
@@ -278,7 +271,7 @@ public final class FragmentMapper {
             }
         }
         if (complex.size() > 1) {
-            throw new Outside("EquivalentClasses with more than one class expression: only definitions of "
+            throw new OutsideFragmentException("EquivalentClasses with more than one class expression: only definitions of "
                               + "named classes are mapped");
         }
         if (complex.isEmpty()) {
@@ -288,14 +281,14 @@ public final class FragmentMapper {
         }
         OWLClassExpression expr = complex.get(0);
         if (named.stream().anyMatch(OWLClass::isOWLNothing)) {
-            throw new Outside("a class expression equivalent to owl:Nothing is outside the fragment");
+            throw new OutsideFragmentException("a class expression equivalent to owl:Nothing is outside the fragment");
         }
         List<String> notes = new ArrayList<>();
         DescriptionBuilder def = new DescriptionBuilder();
         boolean asSubclass = false;
         try {
             expression(expr, false, def, notes);
-        } catch (Outside e) {
+        } catch (OutsideFragmentException e) {
             if (!options.approximate()) {
                 throw e;
             }
@@ -323,7 +316,7 @@ public final class FragmentMapper {
             }
             if (target == null) {
                 if (!options.approximate()) {
-                    throw new Outside(named.get(0) + " already has a definition; only one is mapped");
+                    throw new OutsideFragmentException(named.get(0) + " already has a definition; only one is mapped");
                 }
                 notes.add("a further definition of " + named.get(0) + " read as a subclass axiom");
             }
@@ -347,11 +340,11 @@ public final class FragmentMapper {
         }
     }
 
-    private void disjointClasses(OWLDisjointClassesAxiom a) throws Outside {
+    private void disjointClasses(OWLDisjointClassesAxiom a) {
         List<OWLClassExpression> ops = a.getOperandsAsList();
         for (OWLClassExpression e : ops) {
             if (e.isAnonymous()) {
-                throw new Outside("DisjointClasses with the class expression " + e
+                throw new OutsideFragmentException("DisjointClasses with the class expression " + e
                                   + ": only disjointness of named classes is mapped");
             }
         }
@@ -375,9 +368,9 @@ public final class FragmentMapper {
         mapped++;
     }
 
-    private void classAssertion(OWLClassAssertionAxiom a) throws Outside {
+    private void classAssertion(OWLClassAssertionAxiom a) {
         if (a.getIndividual().isAnonymous()) {
-            throw new Outside("anonymous individuals are outside the fragment");
+            throw new OutsideFragmentException("anonymous individuals are outside the fragment");
         }
         List<String> notes = new ArrayList<>();
         DescriptionBuilder d = new DescriptionBuilder();
@@ -386,7 +379,7 @@ public final class FragmentMapper {
         done(a, notes);
     }
 
-    private void range(OWLObjectPropertyRangeAxiom a) throws Outside {
+    private void range(OWLObjectPropertyRangeAxiom a) {
         long r = role(a.getProperty());
         List<String> notes = new ArrayList<>();
         DescriptionBuilder filler = new DescriptionBuilder();
@@ -395,17 +388,17 @@ public final class FragmentMapper {
         done(a, notes);
     }
 
-    private void functional(OWLFunctionalObjectPropertyAxiom a) throws Outside {
+    private void functional(OWLFunctionalObjectPropertyAxiom a) {
         classes.get(EntityHandles.TOP).description.atMost(role(a.getProperty()), 1);
         mapped++;
     }
 
-    private void propertyAssertion(OWLObjectPropertyAssertionAxiom a) throws Outside {
+    private void propertyAssertion(OWLObjectPropertyAssertionAxiom a) {
         if (!options.approximate()) {
-            throw new Outside("object property assertions relate individuals, which descriptions cannot name");
+            throw new OutsideFragmentException("object property assertions relate individuals, which descriptions cannot name");
         }
         if (a.getSubject().isAnonymous()) {
-            throw new Outside("anonymous individuals are outside the fragment");
+            throw new OutsideFragmentException("anonymous individuals are outside the fragment");
         }
         long r = role(a.getProperty());
         individual(a.getSubject().asOWLNamedIndividual().getIRI()).atLeast(r, 1);
@@ -421,8 +414,7 @@ public final class FragmentMapper {
      * fragment is replaced by a weaker one (sound where the expression stands
      * on the right of a subsumption) and noted.
      */
-    private void expression(OWLClassExpression e, boolean weaken, DescriptionBuilder d, List<String> notes)
-            throws Outside {
+    private void expression(OWLClassExpression e, boolean weaken, DescriptionBuilder d, List<String> notes) {
         switch (e.getClassExpressionType()) {
             case OWL_CLASS -> {
                 if (e.isOWLNothing()) {
@@ -439,7 +431,7 @@ public final class FragmentMapper {
             case OBJECT_COMPLEMENT_OF -> {
                 OWLClassExpression op = ((OWLObjectComplementOf) e).getOperand();
                 if (op.isAnonymous()) {
-                    throw new Outside("ObjectComplementOf of the class expression " + op
+                    throw new OutsideFragmentException("ObjectComplementOf of the class expression " + op
                                       + ": only named classes are negated");
                 }
                 if (op.isOWLThing()) {
@@ -470,7 +462,7 @@ public final class FragmentMapper {
                 long r = role(c.getProperty());
                 long n = c.getCardinality();
                 if (n >= DescriptionBuilder.UNBOUNDED) {
-                    throw new Outside("cardinality " + n + " is above the largest the engine holds ("
+                    throw new OutsideFragmentException("cardinality " + n + " is above the largest the engine holds ("
                                       + (DescriptionBuilder.UNBOUNDED - 1) + ")");
                 }
                 boolean max = e.getClassExpressionType() == org.semanticweb.owlapi.model.ClassExpressionType
@@ -484,7 +476,7 @@ public final class FragmentMapper {
                 }
                 if (!c.getFiller().isOWLThing()) {
                     if (max || !weaken) {
-                        throw new Outside(e + " is qualified: only owl:Thing as filler is mapped");
+                        throw new OutsideFragmentException(e + " is qualified: only owl:Thing as filler is mapped");
                     }
                     qualified(e, c.getFiller(), n, true, notes);
                     d.atLeast(r, n);
@@ -498,18 +490,29 @@ public final class FragmentMapper {
                     d.atMost(r, n);
                 }
             }
-            default -> throw new Outside(e.getClassExpressionType().getName() + " is outside the fragment");
+            default -> throw new OutsideFragmentException(e.getClassExpressionType().getName() + " is outside the fragment");
         }
+    }
+
+    /**
+     * The description of a class expression of a query, read exactly; named
+     * classes the ontology does not have get fresh handles (the engine treats
+     * them as fresh primitive concepts).
+     */
+    DescriptionContent query(OWLClassExpression e) {
+        DescriptionBuilder d = new DescriptionBuilder();
+        expression(e, false, d, new ArrayList<>());
+        return d.content();
     }
 
     /** Accepts a qualified at-least restriction only as a noted weakening. */
     private static void qualified(OWLClassExpression e, OWLClassExpression filler, long n, boolean weaken,
-                                  List<String> notes) throws Outside {
+                                  List<String> notes) {
         if (filler.isOWLThing() || filler.isOWLNothing()) {
             return;
         }
         if (!weaken) {
-            throw new Outside(e + " is qualified: only owl:Thing as filler is mapped");
+            throw new OutsideFragmentException(e + " is qualified: only owl:Thing as filler is mapped");
         }
         notes.add(e + " read as at least " + n + " unqualified");
     }

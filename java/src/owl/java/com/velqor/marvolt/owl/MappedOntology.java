@@ -22,13 +22,16 @@ import org.semanticweb.owlapi.model.OWLOntology;
  */
 public final class MappedOntology {
     private final OWLOntology ontology;
+    private final FragmentMapper mapper;
     private final EntityHandles handles;
     private final Terminology terminology;
     private final FragmentReport report;
     private final OWLDataFactory factory = OWLManager.getOWLDataFactory();
 
-    MappedOntology(OWLOntology ontology, EntityHandles handles, Terminology terminology, FragmentReport report) {
+    MappedOntology(OWLOntology ontology, FragmentMapper mapper, EntityHandles handles, Terminology terminology,
+                   FragmentReport report) {
         this.ontology = ontology;
+        this.mapper = mapper;
         this.handles = handles;
         this.terminology = terminology;
         this.report = report;
@@ -77,7 +80,7 @@ public final class MappedOntology {
      *
      * @throws IllegalArgumentException if the ontology has no such class
      */
-    public long handle(OWLClass c) {
+    public synchronized long handle(OWLClass c) {
         return require(handles.classHandle(c.getIRI()), "class", c.getIRI());
     }
 
@@ -119,6 +122,21 @@ public final class MappedOntology {
                                                + ", not a " + kind);
         }
         return handles.iri(handle);
+    }
+
+    /**
+     * The description of a class expression, read exactly as the mapping reads
+     * one. A named class the ontology does not have gets a fresh handle.
+     *
+     * @throws OutsideFragmentException if the expression is outside the fragment
+     */
+    public synchronized DescriptionContent description(OWLClassExpression expression) {
+        return mapper.query(expression);
+    }
+
+    /** Whether the class is one of the ontology's (owl:Thing and owl:Nothing included). */
+    public synchronized boolean contains(OWLClass c) {
+        return handles.classHandle(c.getIRI()) >= 0;
     }
 
     /**

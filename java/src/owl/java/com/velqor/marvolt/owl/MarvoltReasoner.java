@@ -1,0 +1,667 @@
+package com.velqor.marvolt.owl;
+
+import com.velqor.marvolt.DescriptionContent;
+import com.velqor.marvolt.Reasoner;
+import com.velqor.marvolt.ReasonerMetadata;
+import com.velqor.marvolt.SemanticDescription;
+import java.util.ArrayList;
+import java.util.Collection;
+import java.util.Collections;
+import java.util.LinkedHashSet;
+import java.util.List;
+import java.util.Set;
+import java.util.function.Predicate;
+import org.semanticweb.owlapi.model.AxiomType;
+import org.semanticweb.owlapi.model.OWLAxiom;
+import org.semanticweb.owlapi.model.OWLClass;
+import org.semanticweb.owlapi.model.OWLClassAssertionAxiom;
+import org.semanticweb.owlapi.model.OWLClassExpression;
+import org.semanticweb.owlapi.model.OWLDataProperty;
+import org.semanticweb.owlapi.model.OWLDataPropertyExpression;
+import org.semanticweb.owlapi.model.OWLEquivalentClassesAxiom;
+import org.semanticweb.owlapi.model.OWLLiteral;
+import org.semanticweb.owlapi.model.OWLNamedIndividual;
+import org.semanticweb.owlapi.model.OWLObjectPropertyExpression;
+import org.semanticweb.owlapi.model.OWLOntology;
+import org.semanticweb.owlapi.model.OWLSubClassOfAxiom;
+import org.semanticweb.owlapi.reasoner.BufferingMode;
+import org.semanticweb.owlapi.reasoner.ClassExpressionNotInProfileException;
+import org.semanticweb.owlapi.reasoner.FreshEntitiesException;
+import org.semanticweb.owlapi.reasoner.FreshEntityPolicy;
+import org.semanticweb.owlapi.reasoner.InconsistentOntologyException;
+import org.semanticweb.owlapi.reasoner.InferenceType;
+import org.semanticweb.owlapi.reasoner.Node;
+import org.semanticweb.owlapi.reasoner.NodeSet;
+import org.semanticweb.owlapi.reasoner.OWLReasonerConfiguration;
+import org.semanticweb.owlapi.reasoner.SimpleConfiguration;
+import org.semanticweb.owlapi.reasoner.UnsupportedEntailmentTypeException;
+import org.semanticweb.owlapi.reasoner.impl.OWLClassNode;
+import org.semanticweb.owlapi.reasoner.impl.OWLClassNodeSet;
+import org.semanticweb.owlapi.reasoner.impl.OWLDataPropertyNode;
+import org.semanticweb.owlapi.reasoner.impl.OWLDataPropertyNodeSet;
+import org.semanticweb.owlapi.reasoner.impl.OWLNamedIndividualNode;
+import org.semanticweb.owlapi.reasoner.impl.OWLNamedIndividualNodeSet;
+import org.semanticweb.owlapi.reasoner.impl.OWLObjectPropertyNode;
+import org.semanticweb.owlapi.reasoner.impl.OWLObjectPropertyNodeSet;
+import org.semanticweb.owlapi.reasoner.impl.OWLReasonerBase;
+import org.semanticweb.owlapi.util.Version;
+
+/**
+ * The engine as an OWL API reasoner over the fragment its mapping takes from
+ * the root ontology and its imports ({@link FragmentMapper}; what it leaves
+ * out is in {@link #mapping()}'s report).
+ *
+ * <p>The class hierarchy comes from the engine's classification; types and
+ * instances from instance checks; satisfiability and the entailment of
+ * {@code SubClassOf}, {@code EquivalentClasses} and {@code ClassAssertion} from
+ * structural subsumption of normal forms. Class expressions of queries must lie
+ * in the fragment ({@link ClassExpressionNotInProfileException} otherwise).
+ * The fragment has no property axioms, so each property is a node of its own
+ * between the top and bottom property; property values, domains and ranges
+ * are not answered ({@link UnsupportedOperationException}).
+ *
+ * <p>In buffering mode changes to the ontology count from {@link #flush()}; in
+ * non-buffering mode at once. Either way the ontology is mapped again and the
+ * engine's reasoner rebuilt, since its terminology is fixed once built.
+ */
+public final class MarvoltReasoner extends OWLReasonerBase {
+    /** The fragment's profile, named in {@link ClassExpressionNotInProfileException}. */
+    public static final org.semanticweb.owlapi.model.IRI PROFILE =
+            org.semanticweb.owlapi.model.IRI.create("urn:marvolt:aln");
+
+    private final MappingOptions options;
+    private MappedOntology mapping;
+    private Reasoner reasoner;
+    private Boolean consistent;
+    private boolean prepared;
+
+    public MarvoltReasoner(OWLOntology ontology) {
+        this(ontology, new SimpleConfiguration(), BufferingMode.BUFFERING, MappingOptions.EXACT);
+    }
+
+    public MarvoltReasoner(OWLOntology ontology, OWLReasonerConfiguration configuration, BufferingMode mode,
+                           MappingOptions options) {
+        super(ontology, configuration, mode);
+        this.options = options;
+        build();
+    }
+
+    private void build() {
+        mapping = FragmentMapper.map(getRootOntology(), options);
+        reasoner = new Reasoner(mapping.terminology());
+        consistent = null;
+        prepared = false;
+    }
+
+    /**
+     * Brings every concept to normal form before the first individual or query
+     * description is unfolded: the engine's normal form of a group of named
+     * equivalents depends on which of them is first asked for, and asking in
+     * the knowledge base's order keeps the descriptions that unfold them
+     * agreeing with the concepts' own.
+     */
+    private Reasoner prepared() {
+        if (!prepared) {
+            reasoner.tbox();
+            prepared = true;
+        }
+        return reasoner;
+    }
+
+    @Override
+    protected synchronized void handleChanges(Set<OWLAxiom> addAxioms, Set<OWLAxiom> removeAxioms) {
+        Reasoner old = reasoner;
+        build();
+        old.close();
+    }
+
+    /** The mapping of the ontology the reasoner answers on, with its report. */
+    public synchronized MappedOntology mapping() {
+        return mapping;
+    }
+
+    /** The engine's reasoner beneath, for matchmaking; every concept is in normal form. */
+    public synchronized Reasoner engine() {
+        return prepared();
+    }
+
+    @Override
+    public synchronized void dispose() {
+        super.dispose();
+        reasoner.close();
+    }
+
+    @Override
+    public String getReasonerName() {
+        return ReasonerMetadata.name();
+    }
+
+    @Override
+    public Version getReasonerVersion() {
+        String[] parts = ReasonerMetadata.version().split("\\.");
+        int[] n = new int[3];
+        for (int i = 0; i < 3 && i < parts.length; i++) {
+            n[i] = Integer.parseInt(parts[i].trim());
+        }
+        return new Version(n[0], n[1], n[2], 0);
+    }
+
+    @Override
+    public void interrupt() {
+        // A native call runs to its end; there is nothing to interrupt.
+    }
+
+    @Override
+    public synchronized void precomputeInferences(InferenceType... types) {
+        for (InferenceType t : types) {
+            if (t == InferenceType.CLASS_HIERARCHY) {
+                reasoner.classify();
+            }
+        }
+    }
+
+    @Override
+    public synchronized boolean isPrecomputed(InferenceType type) {
+        return type == InferenceType.CLASS_HIERARCHY && reasoner.isClassified();
+    }
+
+    @Override
+    public Set<InferenceType> getPrecomputableInferenceTypes() {
+        return Collections.singleton(InferenceType.CLASS_HIERARCHY);
+    }
+
+    // Consistency and satisfiability.
+
+    /** Consistent when owl:Thing is satisfiable and every individual's description is. */
+    @Override
+    public synchronized boolean isConsistent() {
+        if (consistent == null) {
+            boolean ok = prepared().isSatisfiable(EntityHandles.TOP);
+            for (long i : mapping.terminology().individuals().keySet()) {
+                ok = ok && reasoner.isConsistent(i);
+            }
+            consistent = ok;
+        }
+        return consistent;
+    }
+
+    private void requireConsistent() {
+        if (!isConsistent()) {
+            throw new InconsistentOntologyException();
+        }
+    }
+
+    /** The known handle of a named class, or -1 for a fresh one (allowed by the policy). */
+    private long known(OWLClass c) {
+        if (mapping.contains(c)) {
+            return mapping.handle(c);
+        }
+        if (getFreshEntityPolicy() == FreshEntityPolicy.DISALLOW) {
+            throw new FreshEntitiesException(c);
+        }
+        return -1;
+    }
+
+    private long known(OWLNamedIndividual i) {
+        long h = mapping.handles().individualHandle(i.getIRI());
+        if (h < 0 && getFreshEntityPolicy() == FreshEntityPolicy.DISALLOW) {
+            throw new FreshEntitiesException(i);
+        }
+        return h;
+    }
+
+    /**
+     * A new normalized description of a class expression; the caller closes
+     * it. Each named class of the ontology enters as its normal form rather
+     * than as its name: for a group of named equivalents the engine's normal
+     * form carries the atom of one member only, so a name would not match the
+     * descriptions of the group's other members.
+     */
+    private SemanticDescription normalized(OWLClassExpression ce) {
+        if (getFreshEntityPolicy() == FreshEntityPolicy.DISALLOW) {
+            List<org.semanticweb.owlapi.model.OWLEntity> fresh = new ArrayList<>();
+            ce.signature().filter(e -> e.isOWLClass() && !mapping.contains(e.asOWLClass())).forEach(fresh::add);
+            if (!fresh.isEmpty()) {
+                throw new FreshEntitiesException(fresh);
+            }
+        }
+        DescriptionContent content;
+        try {
+            content = mapping.description(ce);
+        } catch (OutsideFragmentException e) {
+            throw new ClassExpressionNotInProfileException(ce, PROFILE);
+        }
+        SemanticDescription d = build(content, prepared());
+        reasoner.normalize(d);
+        return d;
+    }
+
+    private SemanticDescription build(DescriptionContent content, Reasoner r) {
+        SemanticDescription d = new SemanticDescription();
+        for (long a : content.atoms()) {
+            if (mapping.terminology().concepts().containsKey(a)) {
+                d.and(r.conceptDescription(a));
+            } else {
+                d.addAtom(a); // a fresh class
+            }
+        }
+        content.negated().forEach(d::addNegated);
+        content.atLeast().forEach(x -> d.addAtLeast(x.role(), x.cardinality()));
+        content.atMost().forEach(x -> d.addAtMost(x.role(), x.cardinality()));
+        for (DescriptionContent.Universal u : content.universals()) {
+            try (SemanticDescription filler = build(u.filler(), r)) {
+                d.addAll(u.role(), filler);
+            }
+        }
+        return d;
+    }
+
+    @Override
+    public synchronized boolean isSatisfiable(OWLClassExpression ce) {
+        requireConsistent();
+        if (!ce.isAnonymous()) {
+            long c = known(ce.asOWLClass());
+            return c < 0 || reasoner.isSatisfiable(c);
+        }
+        try (SemanticDescription d = normalized(ce)) {
+            return reasoner.isSatisfiable(d);
+        }
+    }
+
+    @Override
+    public synchronized Node<OWLClass> getUnsatisfiableClasses() {
+        requireConsistent();
+        return node(EntityHandles.BOTTOM);
+    }
+
+    // Entailment.
+
+    @Override
+    public boolean isEntailmentCheckingSupported(AxiomType<?> type) {
+        return type == AxiomType.SUBCLASS_OF || type == AxiomType.EQUIVALENT_CLASSES
+               || type == AxiomType.CLASS_ASSERTION;
+    }
+
+    @Override
+    public synchronized boolean isEntailed(OWLAxiom axiom) {
+        if (!isEntailmentCheckingSupported(axiom.getAxiomType())) {
+            throw new UnsupportedEntailmentTypeException(axiom);
+        }
+        requireConsistent();
+        if (axiom instanceof OWLSubClassOfAxiom s) {
+            return subsumes(s.getSuperClass(), s.getSubClass());
+        }
+        if (axiom instanceof OWLEquivalentClassesAxiom e) {
+            List<OWLClassExpression> ops = e.getOperandsAsList();
+            for (int i = 1; i < ops.size(); i++) {
+                if (!subsumes(ops.get(0), ops.get(i)) || !subsumes(ops.get(i), ops.get(0))) {
+                    return false;
+                }
+            }
+            return true;
+        }
+        OWLClassAssertionAxiom a = (OWLClassAssertionAxiom) axiom;
+        if (a.getIndividual().isAnonymous()) {
+            throw new UnsupportedEntailmentTypeException(axiom);
+        }
+        long i = known(a.getIndividual().asOWLNamedIndividual());
+        if (i < 0) {
+            return a.getClassExpression().isOWLThing();
+        }
+        try (SemanticDescription d = normalized(a.getClassExpression())) {
+            return reasoner.subsumes(d, reasoner.individualDescription(i));
+        }
+    }
+
+    @Override
+    public synchronized boolean isEntailed(Set<? extends OWLAxiom> axioms) {
+        for (OWLAxiom a : axioms) {
+            if (!isEntailed(a)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    private boolean subsumes(OWLClassExpression sup, OWLClassExpression sub) {
+        try (SemanticDescription a = normalized(sup); SemanticDescription b = normalized(sub)) {
+            return reasoner.subsumes(a, b);
+        }
+    }
+
+    // The class hierarchy.
+
+    /** The taxonomy node of a concept: its handle's equivalents. */
+    private Node<OWLClass> node(long concept) {
+        List<OWLClass> classes = new ArrayList<>();
+        for (long h : reasoner.equivalentClasses(concept)) {
+            classes.add(mapping.owlClass(h));
+        }
+        return new OWLClassNode(classes);
+    }
+
+    private NodeSet<OWLClass> nodes(Collection<Long> representatives) {
+        Set<Node<OWLClass>> out = new LinkedHashSet<>();
+        for (long h : representatives) {
+            out.add(node(h));
+        }
+        return new OWLClassNodeSet(out);
+    }
+
+    /** Whether the class is equivalent to owl:Nothing (owl:Thing) in the taxonomy. */
+    private boolean inNode(long concept, long of) {
+        return reasoner.equivalentClasses(of).contains(concept);
+    }
+
+    @Override
+    public synchronized Node<OWLClass> getTopClassNode() {
+        requireConsistent();
+        return node(EntityHandles.TOP);
+    }
+
+    @Override
+    public synchronized Node<OWLClass> getBottomClassNode() {
+        requireConsistent();
+        return node(EntityHandles.BOTTOM);
+    }
+
+    @Override
+    public synchronized NodeSet<OWLClass> getSubClasses(OWLClassExpression ce, boolean direct) {
+        requireConsistent();
+        if (!ce.isAnonymous()) {
+            long c = known(ce.asOWLClass());
+            if (c < 0) {
+                return new OWLClassNodeSet(node(EntityHandles.BOTTOM));
+            }
+            if (inNode(c, EntityHandles.BOTTOM)) {
+                return new OWLClassNodeSet();
+            }
+            return nodes(reasoner.subClasses(c, direct));
+        }
+        try (SemanticDescription d = normalized(ce)) {
+            if (!reasoner.isSatisfiable(d)) {
+                return new OWLClassNodeSet();
+            }
+            Set<Long> below = strictly(c -> reasoner.subsumes(d, reasoner.conceptDescription(c))
+                                            && !reasoner.subsumes(reasoner.conceptDescription(c), d));
+            below.add(EntityHandles.BOTTOM);
+            return nodes(direct ? mostGeneral(below) : below);
+        }
+    }
+
+    @Override
+    public synchronized NodeSet<OWLClass> getSuperClasses(OWLClassExpression ce, boolean direct) {
+        requireConsistent();
+        if (!ce.isAnonymous()) {
+            long c = known(ce.asOWLClass());
+            if (c < 0) {
+                return new OWLClassNodeSet(node(EntityHandles.TOP));
+            }
+            if (inNode(c, EntityHandles.TOP)) {
+                return new OWLClassNodeSet();
+            }
+            return nodes(reasoner.superClasses(c, direct));
+        }
+        try (SemanticDescription d = normalized(ce)) {
+            Set<Long> above = strictly(c -> reasoner.subsumes(reasoner.conceptDescription(c), d)
+                                            && !reasoner.subsumes(d, reasoner.conceptDescription(c)));
+            above.add(EntityHandles.TOP);
+            return nodes(direct ? mostSpecific(above) : above);
+        }
+    }
+
+    @Override
+    public synchronized Node<OWLClass> getEquivalentClasses(OWLClassExpression ce) {
+        requireConsistent();
+        if (!ce.isAnonymous()) {
+            long c = known(ce.asOWLClass());
+            return c < 0 ? new OWLClassNode(ce.asOWLClass()) : node(c);
+        }
+        try (SemanticDescription d = normalized(ce)) {
+            if (!reasoner.isSatisfiable(d)) {
+                return node(EntityHandles.BOTTOM);
+            }
+            List<OWLClass> same = new ArrayList<>();
+            for (long c : representatives()) {
+                SemanticDescription cd = reasoner.conceptDescription(c);
+                if (reasoner.subsumes(cd, d) && reasoner.subsumes(d, cd)) {
+                    node(c).entities().forEach(same::add);
+                }
+            }
+            return new OWLClassNode(same);
+        }
+    }
+
+    @Override
+    public synchronized NodeSet<OWLClass> getDisjointClasses(OWLClassExpression ce) {
+        requireConsistent();
+        try (SemanticDescription d = normalized(ce)) {
+            Set<Long> disjoint = new LinkedHashSet<>();
+            for (long c : representatives()) {
+                try (SemanticDescription both = d.copy()) {
+                    both.and(reasoner.conceptDescription(c));
+                    reasoner.normalize(both);
+                    if (!reasoner.isSatisfiable(both)) {
+                        disjoint.add(c);
+                    }
+                }
+            }
+            return nodes(disjoint);
+        }
+    }
+
+    /** The representative of every taxonomy node, top and bottom included. */
+    private Set<Long> representatives() {
+        Set<Long> reps = new LinkedHashSet<>();
+        reps.add(EntityHandles.TOP);
+        reps.addAll(reasoner.subClasses(EntityHandles.TOP, false));
+        return reps;
+    }
+
+    /** The node representatives other than top and bottom that pass the test. */
+    private Set<Long> strictly(Predicate<Long> test) {
+        Set<Long> out = new LinkedHashSet<>();
+        for (long c : representatives()) {
+            if (c != EntityHandles.TOP && c != EntityHandles.BOTTOM && test.test(c)) {
+                out.add(c);
+            }
+        }
+        return out;
+    }
+
+    /** The members of the set no other member lies above. */
+    private Set<Long> mostGeneral(Set<Long> set) {
+        Set<Long> out = new LinkedHashSet<>();
+        for (long c : set) {
+            Set<Long> supers = c == EntityHandles.BOTTOM ? Set.of() : reasoner.superClasses(c, false);
+            if (c == EntityHandles.BOTTOM ? set.size() == 1 : Collections.disjoint(supers, set)) {
+                out.add(c);
+            }
+        }
+        return out;
+    }
+
+    /** The members of the set no other member lies below. */
+    private Set<Long> mostSpecific(Set<Long> set) {
+        Set<Long> out = new LinkedHashSet<>();
+        for (long c : set) {
+            Set<Long> subs = c == EntityHandles.TOP ? Set.of() : reasoner.subClasses(c, false);
+            if (c == EntityHandles.TOP ? set.size() == 1 : Collections.disjoint(subs, set)) {
+                out.add(c);
+            }
+        }
+        return out;
+    }
+
+    // Individuals.
+
+    @Override
+    public synchronized NodeSet<OWLClass> getTypes(OWLNamedIndividual ind, boolean direct) {
+        requireConsistent();
+        long i = known(ind);
+        Set<Long> types = new LinkedHashSet<>();
+        types.add(EntityHandles.TOP);
+        if (i >= 0) {
+            for (long c : representatives()) {
+                if (c != EntityHandles.TOP && c != EntityHandles.BOTTOM && reasoner.isInstance(i, c)) {
+                    types.add(c);
+                }
+            }
+        }
+        return nodes(direct ? mostSpecific(types) : types);
+    }
+
+    @Override
+    public synchronized NodeSet<OWLNamedIndividual> getInstances(OWLClassExpression ce, boolean direct) {
+        requireConsistent();
+        Set<Node<OWLNamedIndividual>> out = new LinkedHashSet<>();
+        if (!ce.isAnonymous() && known(ce.asOWLClass()) < 0) {
+            return new OWLNamedIndividualNodeSet();
+        }
+        try (SemanticDescription d = normalized(ce)) {
+            Set<Long> below = Set.of();
+            if (direct) {
+                below = new LinkedHashSet<>();
+                for (Node<OWLClass> n : getSubClasses(ce, false)) {
+                    if (!n.isBottomNode()) {
+                        below.add(mapping.handle(n.getRepresentativeElement()));
+                    }
+                }
+                if (!ce.isAnonymous()) {
+                    below.removeAll(reasoner.equivalentClasses(mapping.handle(ce.asOWLClass())));
+                }
+            }
+            for (long i : mapping.terminology().individuals().keySet()) {
+                if (!reasoner.subsumes(d, reasoner.individualDescription(i))) {
+                    continue;
+                }
+                boolean deeper = false;
+                for (long c : below) {
+                    if (reasoner.isInstance(i, c)) {
+                        deeper = true;
+                        break;
+                    }
+                }
+                if (!deeper) {
+                    out.add(new OWLNamedIndividualNode(mapping.individual(i)));
+                }
+            }
+        }
+        return new OWLNamedIndividualNodeSet(out);
+    }
+
+    @Override
+    public synchronized Node<OWLNamedIndividual> getSameIndividuals(OWLNamedIndividual ind) {
+        requireConsistent();
+        return new OWLNamedIndividualNode(ind);
+    }
+
+    @Override
+    public synchronized NodeSet<OWLNamedIndividual> getDifferentIndividuals(OWLNamedIndividual ind) {
+        requireConsistent();
+        return new OWLNamedIndividualNodeSet();
+    }
+
+    @Override
+    public NodeSet<OWLNamedIndividual> getObjectPropertyValues(OWLNamedIndividual ind,
+                                                              OWLObjectPropertyExpression pe) {
+        throw unsupported("property values");
+    }
+
+    @Override
+    public Set<OWLLiteral> getDataPropertyValues(OWLNamedIndividual ind, OWLDataProperty pe) {
+        throw unsupported("data property values");
+    }
+
+    // Properties: the fragment has no property axioms.
+
+    private static UnsupportedOperationException unsupported(String what) {
+        return new UnsupportedOperationException(what + " are outside what the engine reasons about");
+    }
+
+    @Override
+    public Node<OWLObjectPropertyExpression> getTopObjectPropertyNode() {
+        return OWLObjectPropertyNode.getTopNode();
+    }
+
+    @Override
+    public Node<OWLObjectPropertyExpression> getBottomObjectPropertyNode() {
+        return OWLObjectPropertyNode.getBottomNode();
+    }
+
+    @Override
+    public NodeSet<OWLObjectPropertyExpression> getSubObjectProperties(OWLObjectPropertyExpression pe,
+                                                                      boolean direct) {
+        return pe.isOWLBottomObjectProperty() ? new OWLObjectPropertyNodeSet()
+                                              : new OWLObjectPropertyNodeSet(OWLObjectPropertyNode.getBottomNode());
+    }
+
+    @Override
+    public NodeSet<OWLObjectPropertyExpression> getSuperObjectProperties(OWLObjectPropertyExpression pe,
+                                                                        boolean direct) {
+        return pe.isOWLTopObjectProperty() ? new OWLObjectPropertyNodeSet()
+                                           : new OWLObjectPropertyNodeSet(OWLObjectPropertyNode.getTopNode());
+    }
+
+    @Override
+    public Node<OWLObjectPropertyExpression> getEquivalentObjectProperties(OWLObjectPropertyExpression pe) {
+        return new OWLObjectPropertyNode(pe);
+    }
+
+    @Override
+    public NodeSet<OWLObjectPropertyExpression> getDisjointObjectProperties(OWLObjectPropertyExpression pe) {
+        return new OWLObjectPropertyNodeSet();
+    }
+
+    @Override
+    public Node<OWLObjectPropertyExpression> getInverseObjectProperties(OWLObjectPropertyExpression pe) {
+        throw unsupported("inverse properties");
+    }
+
+    @Override
+    public NodeSet<OWLClass> getObjectPropertyDomains(OWLObjectPropertyExpression pe, boolean direct) {
+        throw unsupported("property domains");
+    }
+
+    @Override
+    public NodeSet<OWLClass> getObjectPropertyRanges(OWLObjectPropertyExpression pe, boolean direct) {
+        throw unsupported("property ranges");
+    }
+
+    @Override
+    public Node<OWLDataProperty> getTopDataPropertyNode() {
+        return OWLDataPropertyNode.getTopNode();
+    }
+
+    @Override
+    public Node<OWLDataProperty> getBottomDataPropertyNode() {
+        return OWLDataPropertyNode.getBottomNode();
+    }
+
+    @Override
+    public NodeSet<OWLDataProperty> getSubDataProperties(OWLDataProperty pe, boolean direct) {
+        return pe.isOWLBottomDataProperty() ? new OWLDataPropertyNodeSet()
+                                            : new OWLDataPropertyNodeSet(OWLDataPropertyNode.getBottomNode());
+    }
+
+    @Override
+    public NodeSet<OWLDataProperty> getSuperDataProperties(OWLDataProperty pe, boolean direct) {
+        return pe.isOWLTopDataProperty() ? new OWLDataPropertyNodeSet()
+                                         : new OWLDataPropertyNodeSet(OWLDataPropertyNode.getTopNode());
+    }
+
+    @Override
+    public Node<OWLDataProperty> getEquivalentDataProperties(OWLDataProperty pe) {
+        return new OWLDataPropertyNode(pe);
+    }
+
+    @Override
+    public NodeSet<OWLDataProperty> getDisjointDataProperties(OWLDataPropertyExpression pe) {
+        return new OWLDataPropertyNodeSet();
+    }
+
+    @Override
+    public NodeSet<OWLClass> getDataPropertyDomains(OWLDataProperty pe, boolean direct) {
+        throw unsupported("data property domains");
+    }
+}

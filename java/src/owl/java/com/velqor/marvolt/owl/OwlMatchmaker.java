@@ -1,0 +1,134 @@
+package com.velqor.marvolt.owl;
+
+import com.velqor.marvolt.CoveringResult;
+import com.velqor.marvolt.DescriptionContent;
+import com.velqor.marvolt.Matchmaker;
+import com.velqor.marvolt.Reasoner;
+import com.velqor.marvolt.SemanticDescription;
+import java.util.ArrayList;
+import java.util.List;
+import java.util.Map;
+import java.util.Objects;
+import org.semanticweb.owlapi.model.OWLClass;
+import org.semanticweb.owlapi.model.OWLClassExpression;
+import org.semanticweb.owlapi.model.OWLNamedIndividual;
+
+/**
+ * Matchmaking on a mapped ontology: offers (individuals) ranked for a request
+ * (an individual or a named class), and a request covered by the individuals,
+ * with every description as an OWL class expression and its Manchester syntax
+ * with short names. Ranking is {@link Matchmaker}'s.
+ */
+public final class OwlMatchmaker {
+    /** A description as a class expression, its Manchester syntax, and its penalty (NaN where none applies). */
+    public record Part(OWLClassExpression expression, String manchester, double penalty) {}
+
+    /**
+     * One ranked offer: for an inconsistent offer or request the parts are
+     * null. {@code missing} is what the offer lacks (against what the request
+     * keeps when incompatible), {@code giveUp} what the request gives up
+     * (nothing for a compatible offer), {@code bonus} what the offer adds.
+     */
+    public record Match(OWLNamedIndividual offer, String name, Matchmaker.Status status, Part missing, Part giveUp,
+                        Part bonus) {}
+
+    /** A covering: the chosen individuals with their descriptions, in the engine's order, and the uncovered rest with its largest penalty. */
+    public record Cover(List<OWLNamedIndividual> selected, List<Part> descriptions, Part uncovered) {}
+
+    private final MappedOntology mapping;
+    private final Reasoner reasoner;
+    private final ManchesterRenderer renderer = new ManchesterRenderer();
+
+    /**
+     * Matchmaking with a reasoner built from the mapping's terminology. Every
+     * concept is brought to normal form first, so that the descriptions of
+     * individuals agree with the concepts' own on groups of named equivalents.
+     */
+    public OwlMatchmaker(MappedOntology mapping, Reasoner reasoner) {
+        this.mapping = Objects.requireNonNull(mapping, "mapping");
+        this.reasoner = Objects.requireNonNull(reasoner, "reasoner");
+        reasoner.tbox();
+    }
+
+    /** On the mapping and engine of an OWL reasoner. */
+    public OwlMatchmaker(MarvoltReasoner reasoner) {
+        this(reasoner.mapping(), reasoner.engine());
+    }
+
+    /** The Manchester syntax of a description, with short names. */
+    public String render(DescriptionContent d) {
+        return renderer.render(mapping.classExpression(d));
+    }
+
+    private Part part(DescriptionContent d, double penalty) {
+        if (d == null) {
+            return null;
+        }
+        OWLClassExpression e = mapping.classExpression(d);
+        return new Part(e, renderer.render(e), penalty);
+    }
+
+    /**
+     * The offers: the individuals that are instances of the class (all
+     * individuals when null), without the request individual itself.
+     */
+    public List<Long> offers(OWLClass of, long except) {
+        long c = of == null ? -1 : mapping.handle(of);
+        List<Long> out = new ArrayList<>();
+        for (long i : mapping.terminology().individuals().keySet()) {
+            if (i != except && (c < 0 || reasoner.isInstance(i, c))) {
+                out.add(i);
+            }
+        }
+        return out;
+    }
+
+    /** Ranks the offers (instances of {@code offersOf}, or all other individuals when null) for the request individual. */
+    public List<Match> rank(OWLNamedIndividual request, OWLClass offersOf) {
+        long r = mapping.handle(request);
+        return matches(new Matchmaker(reasoner).rank(r, offers(offersOf, r)));
+    }
+
+    /** Ranks the offers (instances of {@code offersOf}, or all individuals when null) for a named class as request. */
+    public List<Match> rank(OWLClass request, OWLClass offersOf) {
+        long r = mapping.handle(request);
+        return matches(new Matchmaker(reasoner).rankForConcept(r, offers(offersOf, -1)));
+    }
+
+    private List<Match> matches(List<Matchmaker.Match> ranked) {
+        List<Match> out = new ArrayList<>(ranked.size());
+        for (Matchmaker.Match m : ranked) {
+            OWLNamedIndividual offer = mapping.individual(m.offer());
+            out.add(new Match(offer, EntityHandles.shortName(offer.getIRI()), m.status(),
+                              part(m.missing(), m.missingPenalty()), part(m.giveUp(), m.giveUpPenalty()),
+                              part(m.bonus(), m.bonusPenalty())));
+        }
+        return out;
+    }
+
+    /** Covers the request individual's description with the other individuals. */
+    public Cover cover(OWLNamedIndividual request) {
+        try (CoveringResult c = reasoner.coveringByOthers(mapping.handle(request))) {
+            return cover(c);
+        }
+    }
+
+    /** Covers a named class's description with the individuals. */
+    public Cover cover(OWLClass request) {
+        try (SemanticDescription d = reasoner.conceptDescription(mapping.handle(request)).copy();
+             CoveringResult c = reasoner.covering(d)) {
+            return cover(c);
+        }
+    }
+
+    private Cover cover(CoveringResult c) {
+        List<OWLNamedIndividual> selected = new ArrayList<>();
+        List<Part> descriptions = new ArrayList<>();
+        for (Map.Entry<Long, SemanticDescription> e : c.selected().entrySet()) {
+            selected.add(mapping.individual(e.getKey()));
+            descriptions.add(part(e.getValue().content(), Double.NaN));
+        }
+        DescriptionContent rest = c.uncovered().content();
+        return new Cover(selected, descriptions, part(rest, c.uncovered().maxPenalty()));
+    }
+}
