@@ -1,9 +1,8 @@
 package com.velqor.marvolt.cli;
 
-import com.velqor.marvolt.AbductionResult;
-import com.velqor.marvolt.ContractionResult;
 import com.velqor.marvolt.CoveringResult;
 import com.velqor.marvolt.DescriptionContent;
+import com.velqor.marvolt.Matchmaker;
 import com.velqor.marvolt.Reasoner;
 import com.velqor.marvolt.ReasonerMetadata;
 import com.velqor.marvolt.SemanticDescription;
@@ -21,9 +20,12 @@ import java.util.Set;
 import java.util.TreeSet;
 import org.semanticweb.owlapi.manchestersyntax.renderer.ManchesterOWLSyntaxOWLObjectRendererImpl;
 import org.semanticweb.owlapi.model.OWLClass;
+import org.semanticweb.owlapi.model.OWLClassExpression;
+import org.semanticweb.owlapi.model.OWLDataFactory;
 import org.semanticweb.owlapi.model.OWLEntity;
 import org.semanticweb.owlapi.model.OWLNamedIndividual;
 import org.semanticweb.owlapi.model.OWLObject;
+import org.semanticweb.owlapi.model.OWLObjectProperty;
 import org.semanticweb.owlapi.model.OWLOntology;
 import org.semanticweb.owlapi.util.ShortFormProvider;
 
@@ -194,58 +196,28 @@ final class Engine implements AutoCloseable {
     }
 
     /**
-     * Every offer against the request: compatibility, what is missing, what the
-     * request gives up when they clash (and what is then still missing), the bonus.
-     * Compatible offers come first, by abduction penalty; then incompatible ones,
-     * by contraction penalty and then abduction penalty; offers whose description
-     * is unsatisfiable come last. Ties go by name.
+     * The offers ranked for the request by the Java API's matchmaker, each
+     * outcome rendered. Offers are handed over by name, so ties stay in name order.
      */
     List<Workspace.Outcome> match(OWLEntity request, List<OWLNamedIndividual> offers, Progress progress) {
         Reasoner r = reasoner(progress);
-        List<Workspace.Outcome> outcomes = new ArrayList<>();
-        try (SemanticDescription demand = request(request, r)) {
-            boolean requestConsistent = r.isSatisfiable(demand);
-            for (OWLNamedIndividual offer : offers) {
-                long o = mapped.handle(offer);
-                SemanticDescription supply = r.individualDescription(o);
-                if (!requestConsistent || !r.isConsistent(o)) {
-                    outcomes.add(new Workspace.Outcome(offer, Workspace.Status.INCONSISTENT, null, Double.NaN,
-                        null, null, Double.NaN, null, Double.NaN));
-                    continue;
-                }
-                boolean compatible = r.isCompatible(supply, demand);
-                String giveUp = null;
-                String keep = null;
-                double contractionPenalty = Double.NaN;
-                String missing;
-                double abductionPenalty;
-                if (compatible) {
-                    try (AbductionResult abduction = r.abduction(supply, demand)) {
-                        missing = render(abduction.hypothesis());
-                        abductionPenalty = abduction.penalty();
-                    }
-                } else {
-                    try (ContractionResult contraction = r.contraction(supply, demand);
-                         AbductionResult abduction = r.abduction(supply, contraction.keep())) {
-                        giveUp = render(contraction.giveUp());
-                        keep = render(contraction.keep());
-                        contractionPenalty = contraction.penalty();
-                        missing = render(abduction.hypothesis());
-                        abductionPenalty = abduction.penalty();
-                    }
-                }
-                try (AbductionResult bonus = r.bonus(supply, demand)) {
-                    outcomes.add(new Workspace.Outcome(offer,
-                        compatible ? Workspace.Status.COMPATIBLE : Workspace.Status.INCOMPATIBLE,
-                        missing, abductionPenalty, giveUp, keep, contractionPenalty,
-                        render(bonus.hypothesis()), bonus.penalty()));
-                }
-            }
+        List<Long> handles = new ArrayList<>();
+        for (OWLNamedIndividual offer : offers) {
+            handles.add(mapped.handle(offer));
         }
-        outcomes.sort(Comparator.comparing(Workspace.Outcome::status)
-            .thenComparingDouble(o -> Double.isNaN(o.contractionPenalty()) ? 0 : o.contractionPenalty())
-            .thenComparingDouble(o -> Double.isNaN(o.abductionPenalty()) ? 0 : o.abductionPenalty())
-            .thenComparing(o -> name(o.offer())));
+        Matchmaker matchmaker = new Matchmaker(r);
+        List<Matchmaker.Match> ranking = request.isOWLNamedIndividual()
+            ? matchmaker.rank(mapped.handle(request.asOWLNamedIndividual()), handles)
+            : matchmaker.rankForConcept(mapped.handle(request.asOWLClass()), handles);
+        List<Workspace.Outcome> outcomes = new ArrayList<>();
+        for (Matchmaker.Match m : ranking) {
+            boolean incompatible = m.status() == Matchmaker.Status.INCOMPATIBLE;
+            outcomes.add(new Workspace.Outcome(mapped.individual(m.offer()), m.status(),
+                render(m.missing()), m.missingPenalty(),
+                incompatible ? render(m.giveUp()) : null, incompatible ? render(m.keep()) : null,
+                incompatible ? m.giveUpPenalty() : Double.NaN,
+                render(m.bonus()), m.bonusPenalty()));
+        }
         return outcomes;
     }
 
@@ -294,15 +266,57 @@ final class Engine implements AutoCloseable {
     /**
      * A description in Manchester syntax, folded back to the named classes of
      * the terminology (the same meaning, in the terms a user wrote); the empty
-     * description as the empty string.
+     * description as the empty string, and null as null.
      */
     String render(SemanticDescription description) {
-        DescriptionContent content;
-        try (SemanticDescription folded = description.copy()) {
-            reasoner.fold(folded);
-            content = folded.content();
+        return render(description.content());
+    }
+
+    String render(DescriptionContent content) {
+        if (content == null) {
+            return null;
         }
-        return content.isEmpty() ? "" : render(mapped.classExpression(content));
+        DescriptionContent folded;
+        try (SemanticDescription d = SemanticDescription.of(content)) {
+            reasoner.fold(d);
+            folded = d.content();
+        }
+        return folded.isEmpty() ? "" : render(expression(folded));
+    }
+
+    /**
+     * The class expression of a description, as the adapter writes it except
+     * that an at-least and an at-most restriction with the same role and
+     * number read as one exact cardinality.
+     */
+    private OWLClassExpression expression(DescriptionContent d) {
+        OWLDataFactory factory = mapped.ontology().getOWLOntologyManager().getOWLDataFactory();
+        List<OWLClassExpression> parts = new ArrayList<>();
+        for (long atom : d.atoms()) {
+            parts.add(mapped.owlClass(atom));
+        }
+        for (long negated : d.negated()) {
+            parts.add(factory.getOWLObjectComplementOf(mapped.owlClass(negated)));
+        }
+        Set<DescriptionContent.Restriction> exact = new HashSet<>(d.atMost());
+        exact.retainAll(d.atLeast());
+        for (DescriptionContent.Restriction r : d.atLeast()) {
+            OWLObjectProperty role = mapped.property(r.role());
+            parts.add(exact.contains(r) ? factory.getOWLObjectExactCardinality((int) r.cardinality(), role)
+                : factory.getOWLObjectMinCardinality((int) r.cardinality(), role));
+        }
+        for (DescriptionContent.Restriction r : d.atMost()) {
+            if (!exact.contains(r)) {
+                parts.add(factory.getOWLObjectMaxCardinality((int) r.cardinality(), mapped.property(r.role())));
+            }
+        }
+        for (DescriptionContent.Universal u : d.universals()) {
+            parts.add(factory.getOWLObjectAllValuesFrom(mapped.property(u.role()), expression(u.filler())));
+        }
+        if (parts.isEmpty()) {
+            return factory.getOWLThing();
+        }
+        return parts.size() == 1 ? parts.get(0) : factory.getOWLObjectIntersectionOf(parts);
     }
 
     /**

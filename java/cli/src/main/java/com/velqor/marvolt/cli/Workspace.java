@@ -1,5 +1,6 @@
 package com.velqor.marvolt.cli;
 
+import com.velqor.marvolt.Matchmaker;
 import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.Comparator;
@@ -124,23 +125,30 @@ final class Workspace implements AutoCloseable {
 
     // ---- matchmaking ----
 
-    /** How an offer stands against the request; the order is the ranking's. */
-    enum Status {
-        COMPATIBLE, INCOMPATIBLE, INCONSISTENT;
-
-        String word() {
-            return name().toLowerCase(java.util.Locale.ROOT);
-        }
+    /** How an outcome's status reads in the output. */
+    static String word(Matchmaker.Status status) {
+        return switch (status) {
+            case COMPATIBLE -> "compatible";
+            case INCOMPATIBLE -> "incompatible";
+            case INCONSISTENT_OFFER -> "inconsistent offer";
+            case INCONSISTENT_REQUEST -> "inconsistent request";
+        };
     }
 
-    /** One offer's outcome against the request; the texts are in Manchester syntax, null where not computed. */
-    record Outcome(OWLNamedIndividual offer, Status status, String missing, double abductionPenalty,
+    /**
+     * One offer's outcome against the request, texts in Manchester syntax:
+     * give-up and keep only for an incompatible offer, nothing for an
+     * inconsistent offer or request.
+     */
+    record Outcome(OWLNamedIndividual offer, Matchmaker.Status status, String missing, double abductionPenalty,
             String giveUp, String keep, double contractionPenalty, String bonus, double bonusPenalty) {
         Reports.Ranked report(int rank, Workspace workspace) {
-            boolean consistent = status != Status.INCONSISTENT;
-            return new Reports.Ranked(rank, workspace.entity(offer), status.word(), status == Status.COMPATIBLE,
+            boolean consistent = status == Matchmaker.Status.COMPATIBLE || status == Matchmaker.Status.INCOMPATIBLE;
+            return new Reports.Ranked(rank, workspace.entity(offer), word(status),
+                status == Matchmaker.Status.COMPATIBLE,
                 consistent ? new Reports.Abduction(missing, abductionPenalty) : null,
-                status == Status.INCOMPATIBLE ? new Reports.Contraction(giveUp, keep, contractionPenalty) : null,
+                status == Matchmaker.Status.INCOMPATIBLE
+                    ? new Reports.Contraction(giveUp, keep, contractionPenalty) : null,
                 consistent ? new Reports.Bonus(bonus, bonusPenalty) : null);
         }
     }
