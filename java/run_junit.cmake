@@ -7,9 +7,9 @@ set(env)
 if(PRELOAD)
   # The JVM handles its own SIGSEGV (implicit null checks), so ASan must leave
   # the signal alone; LeakSanitizer cannot trace a JVM's threads, so leaks are
-  # left to the C++ suites.
+  # left to the C++ suites. Findings inside the JVM itself are suppressed.
   set(env ${CMAKE_COMMAND} -E env LD_PRELOAD=${PRELOAD}
-      ASAN_OPTIONS=detect_leaks=0:handle_segv=0:allow_user_segv_handler=1:abort_on_error=1:halt_on_error=1)
+      ASAN_OPTIONS=detect_leaks=0:handle_segv=0:allow_user_segv_handler=1:abort_on_error=1:halt_on_error=1:suppressions=${CMAKE_CURRENT_LIST_DIR}/jvm.asan.supp)
 endif()
 execute_process(
   COMMAND ${env} ${JAVA} -Xcheck:jni -Dmarvolt.library=${LIBRARY} -Dmarvolt.java=${JAVA}

@@ -52,7 +52,7 @@ bool jni_collect_handle(void *vector, MvrEntityPtr handle) {
   return true;
 }
 
-bool jni_write_pair(void *cursor, MvrEntityPtr handle, MvrSemDesc *description) {
+bool jni_write_pair(void *cursor, MvrEntityPtr handle, const MvrSemDesc *description) {
   auto *c = static_cast<MvrJniPairCursor *>(cursor);
   // The array was sized from the entry count; never write past it.
   if (c->end - c->at < 2) return false;
@@ -60,4 +60,8 @@ bool jni_write_pair(void *cursor, MvrEntityPtr handle, MvrSemDesc *description) 
   c->at[1] = jni_handle(description);
   c->at += 2;
   return true;
+}
+
+bool jni_write_individual_pair(void *cursor, MvrEntityPtr handle, const MvrSemDesc *description, uint8_t) {
+  return jni_write_pair(cursor, handle, description);
 }

@@ -96,7 +96,9 @@ struct MvrJniPairCursor {
   jlong *at;
   jlong *end;
 };
-bool jni_write_pair(void *cursor, MvrEntityPtr handle, MvrSemDesc *description);
+bool jni_write_pair(void *cursor, MvrEntityPtr handle, const MvrSemDesc *description);
+// The same for the individual walks, which also report the type.
+bool jni_write_individual_pair(void *cursor, MvrEntityPtr handle, const MvrSemDesc *description, uint8_t type);
 
 // Registration tables, in registration order.
 struct MvrJniNativeTable {

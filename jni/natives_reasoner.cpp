@@ -1,5 +1,5 @@
-// Natives of Reasoner: reasoners, individuals, standard services and
-// matchmaking, with results as handles, truth values, penalties and arrays.
+// Natives of Reasoner: reasoners, individuals, knowledge-base read-back,
+// classification, standard services and matchmaking, with results as handles, truth values, penalties and arrays.
 #include <cstring>
 
 #include "containers/entity_table.h"
@@ -104,6 +104,23 @@ jlongArray handle_list(JNIEnv *env, Fill fill) {
   return a;
 }
 
+// A pair list: a new array of 2n elements filled by walk(cursor) while its
+// elements are held (the walk calls no JNI function).
+template <class Walk>
+jlongArray pair_list(JNIEnv *env, uint32_t n, Walk walk) {
+  jlongArray a = env->NewLongArray(static_cast<jsize>(2 * n));
+  if (!a) {
+    jni_throw_out_of_memory(env, "a pair list");
+    return nullptr;
+  }
+  if (n == 0) return a;
+  Writing w(env, a);
+  if (!w.elements()) return nullptr;
+  MvrJniPairCursor cursor = {w.elements(), w.elements() + 2 * n};
+  walk(&cursor);
+  return a;
+}
+
 // Reasoner and individuals.
 
 jlong JNICALL alloc(JNIEnv *env, jclass, jobject p) {
@@ -149,6 +166,27 @@ jlongArray JNICALL unload_individuals(JNIEnv *env, jclass, jlong r, jlong t) {
   return handle_list(env, [&](MvrEntityPtrVector *v) { mvr_kb_unload_individuals(kb(r), type_bits(t), v); });
 }
 
+jlongArray JNICALL get_tbox(JNIEnv *env, jclass, jlong r) {
+  return pair_list(env, mvr_kb_get_tbox_size(kb(r)), [&](MvrJniPairCursor *cursor) {
+    const MvrTBoxIterator iterator = {cursor, jni_write_pair};
+    mvr_kb_iterate_tbox(kb(r), &iterator);
+  });
+}
+
+jlongArray JNICALL get_abox(JNIEnv *env, jclass, jlong r) {
+  return pair_list(env, mvr_kb_get_abox_size(kb(r)), [&](MvrJniPairCursor *cursor) {
+    const MvrABoxIterator iterator = {cursor, jni_write_individual_pair};
+    mvr_kb_iterate_abox(kb(r), &iterator);
+  });
+}
+
+jlongArray JNICALL get_individuals(JNIEnv *env, jclass, jlong r, jlong t) {
+  return pair_list(env, mvr_kb_get_individuals_count(kb(r), type_bits(t)), [&](MvrJniPairCursor *cursor) {
+    const MvrABoxIterator iterator = {cursor, jni_write_individual_pair};
+    mvr_kb_iterate_individuals_type(kb(r), type_bits(t), &iterator);
+  });
+}
+
 jlong JNICALL class_get_desc(JNIEnv *, jclass, jlong r, jlong c) {
   return jni_handle(mvr_kb_normalized_concept(kb(r), entity(c)));
 }
@@ -156,6 +194,14 @@ jlong JNICALL class_get_desc(JNIEnv *, jclass, jlong r, jlong c) {
 jlong JNICALL individual_get_desc(JNIEnv *, jclass, jlong r, jlong i) {
   return jni_handle(mvr_kb_normalized_individual(kb(r), entity(i)));
 }
+
+// Classification.
+
+void JNICALL classify(JNIEnv *, jclass, jlong r) { mvr_reasoner_classify(reasoner(r)); }
+
+jboolean JNICALL is_classified(JNIEnv *, jclass, jlong r) { return mvr_reasoner_is_classified(reasoner(r)); }
+
+jboolean JNICALL is_coherent(JNIEnv *, jclass, jlong r) { return mvr_reasoner_is_coherent(reasoner(r)); }
 
 // Descriptions and concepts.
 
@@ -177,6 +223,27 @@ jboolean JNICALL class_is_satisfiable(JNIEnv *, jclass, jlong r, jlong c) {
 
 jboolean JNICALL class_subsumes(JNIEnv *, jclass, jlong r, jlong c1, jlong c2) {
   return mvr_reasoner_concept_subsumes(reasoner(r), entity(c1), entity(c2));
+}
+
+jlongArray JNICALL get_sub_classes(JNIEnv *env, jclass, jlong r, jlong c, jboolean direct) {
+  return handle_list(env, [&](MvrEntityPtrVector *v) {
+    const MvrEntityIterator iterator = {v, jni_collect_handle};
+    mvr_reasoner_iterate_subsumed(reasoner(r), entity(c), !direct, &iterator);
+  });
+}
+
+jlongArray JNICALL get_super_classes(JNIEnv *env, jclass, jlong r, jlong c, jboolean direct) {
+  return handle_list(env, [&](MvrEntityPtrVector *v) {
+    const MvrEntityIterator iterator = {v, jni_collect_handle};
+    mvr_reasoner_iterate_subsumers(reasoner(r), entity(c), !direct, &iterator);
+  });
+}
+
+jlongArray JNICALL equivalent_classes(JNIEnv *env, jclass, jlong r, jlong c) {
+  return handle_list(env, [&](MvrEntityPtrVector *v) {
+    const MvrEntityIterator iterator = {v, jni_collect_handle};
+    mvr_reasoner_iterate_equivalents(reasoner(r), entity(c), &iterator);
+  });
 }
 
 // Individuals' services.
@@ -257,14 +324,23 @@ const JNINativeMethod kMethods[] = {
     jni_native("nTellIndividualType", "(JJJ)V", tell_individual_type),
     jni_native("nUnloadIndividual", "(JJ)V", unload_individual),
     jni_native("nUnloadIndividuals", "(JJ)[J", unload_individuals),
+    jni_native("nGetTBox", "(J)[J", get_tbox),
+    jni_native("nGetABox", "(J)[J", get_abox),
+    jni_native("nGetIndividuals", "(JJ)[J", get_individuals),
     jni_native("nClassGetDesc", "(JJ)J", class_get_desc),
     jni_native("nIndividualGetDesc", "(JJ)J", individual_get_desc),
+    jni_native("nClassify", "(J)V", classify),
+    jni_native("nIsClassified", "(J)Z", is_classified),
+    jni_native("nIsCoherent", "(J)Z", is_coherent),
     jni_native("nDescNormalize", "(JJ)V", desc_normalize),
     jni_native("nDescFold", "(JJ)V", desc_fold),
     jni_native("nDescIsSatisfiable", "(JJ)Z", desc_is_satisfiable),
     jni_native("nDescSubsumes", "(JJJ)Z", desc_subsumes),
     jni_native("nClassIsSatisfiable", "(JJ)Z", class_is_satisfiable),
     jni_native("nClassSubsumes", "(JJJ)Z", class_subsumes),
+    jni_native("nGetSubClasses", "(JJZ)[J", get_sub_classes),
+    jni_native("nGetSuperClasses", "(JJZ)[J", get_super_classes),
+    jni_native("nEquivalentClasses", "(JJ)[J", equivalent_classes),
     jni_native("nIndividualIsConsistent", "(JJ)Z", individual_is_consistent),
     jni_native("nIndividualSubsumes", "(JJJ)Z", individual_subsumes),
     jni_native("nIndividualIsInstance", "(JJJ)Z", individual_is_instance),
