@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The main job: builds the library and runs the example host program.
+# The main job: builds the library, the Java jars, the command-line tool and
+# the C examples, then ranks the example marketplace's offers for a request.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DMARVOLT_TESTS=OFF >/dev/null
 cmake --build build/release -j "$(nproc)"
-./build/release/example_host
+bin/marvolt match examples/marketplace.owl --request familyRequest --offers Accommodation --top 5

@@ -7,9 +7,6 @@ import java.util.List;
 import java.util.Set;
 import java.util.concurrent.Callable;
 import org.semanticweb.owlapi.model.OWLClass;
-import org.semanticweb.owlapi.reasoner.InferenceType;
-import org.semanticweb.owlapi.reasoner.Node;
-import org.semanticweb.owlapi.reasoner.OWLReasoner;
 import picocli.CommandLine.Command;
 import picocli.CommandLine.Mixin;
 import picocli.CommandLine.Option;
@@ -40,20 +37,16 @@ final class ClassifyCommand implements Callable<Integer> {
         try (Progress progress = Progress.forStandardError();
              Workspace workspace = Workspace.open(ontology.file, progress)) {
             workspace.requireSomethingMapped();
-            OWLReasoner reasoner = workspace.reasoner();
-            progress.step("classifying", () -> reasoner.precomputeInferences(InferenceType.CLASS_HIERARCHY));
-            List<Node<OWLClass>> nodes = workspace.taxonomyNodes();
+            workspace.classify();
+            List<Engine.ClassNode> nodes = workspace.taxonomyNodes();
             List<OWLClass> unsatisfiable = workspace.unsatisfiableClasses();
-            boolean coherent = unsatisfiable.isEmpty();
+            boolean coherent = workspace.isCoherent();
             if (json) {
                 List<Reports.Node> taxonomy = new ArrayList<>();
-                for (Node<OWLClass> node : nodes) {
-                    List<String> parents = new ArrayList<>();
-                    for (Node<OWLClass> parent : workspace.parents(node)) {
-                        parents.add(workspace.name(workspace.representative(parent)));
-                    }
-                    taxonomy.add(new Reports.Node(workspace.sorted(node).stream().map(workspace::entity).toList(),
-                        parents));
+                for (Engine.ClassNode node : nodes) {
+                    List<String> parents = workspace.parents(node).stream()
+                        .map(parent -> workspace.name(parent.representative())).toList();
+                    taxonomy.add(new Reports.Node(node.classes().stream().map(workspace::entity).toList(), parents));
                 }
                 Json.write(out, new Reports.Classify(workspace.fileName(), coherent,
                     unsatisfiable.stream().map(workspace::entity).toList(), taxonomy, workspace.fragment()));
@@ -70,14 +63,14 @@ final class ClassifyCommand implements Callable<Integer> {
     }
 
     /** A node, then its children one level deeper; a node met again shows only its classes. */
-    private static void printTree(PrintWriter out, Workspace workspace, Node<OWLClass> node, int depth,
-            Set<Node<OWLClass>> printed) {
-        List<Node<OWLClass>> children = workspace.children(node);
+    private static void printTree(PrintWriter out, Workspace workspace, Engine.ClassNode node, int depth,
+            Set<Engine.ClassNode> printed) {
+        List<Engine.ClassNode> children = workspace.children(node);
         boolean again = !printed.add(node);
-        String names = String.join(" = ", workspace.sorted(node).stream().map(workspace::name).toList());
+        String names = String.join(" = ", workspace.names(node));
         out.println("  ".repeat(depth) + names + (again && !children.isEmpty() ? " ..." : ""));
         if (!again) {
-            for (Node<OWLClass> child : children) {
+            for (Engine.ClassNode child : children) {
                 printTree(out, workspace, child, depth + 1, printed);
             }
         }

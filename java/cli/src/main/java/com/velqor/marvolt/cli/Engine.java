@@ -1,50 +1,337 @@
 package com.velqor.marvolt.cli;
 
+import com.velqor.marvolt.CoveringResult;
+import com.velqor.marvolt.DescriptionContent;
+import com.velqor.marvolt.Matchmaker;
+import com.velqor.marvolt.Reasoner;
 import com.velqor.marvolt.ReasonerMetadata;
+import com.velqor.marvolt.SemanticDescription;
+import com.velqor.marvolt.owl.EntityHandles;
+import com.velqor.marvolt.owl.FragmentMapper;
+import com.velqor.marvolt.owl.FragmentReport;
+import com.velqor.marvolt.owl.MappedOntology;
+import java.util.ArrayList;
+import java.util.Comparator;
+import java.util.HashSet;
+import java.util.LinkedHashMap;
 import java.util.List;
+import java.util.Map;
+import java.util.Set;
+import java.util.TreeSet;
+import org.semanticweb.owlapi.manchestersyntax.renderer.ManchesterOWLSyntaxOWLObjectRendererImpl;
 import org.semanticweb.owlapi.model.OWLClass;
+import org.semanticweb.owlapi.model.OWLClassExpression;
+import org.semanticweb.owlapi.model.OWLDataFactory;
 import org.semanticweb.owlapi.model.OWLEntity;
 import org.semanticweb.owlapi.model.OWLNamedIndividual;
+import org.semanticweb.owlapi.model.OWLObject;
+import org.semanticweb.owlapi.model.OWLObjectProperty;
 import org.semanticweb.owlapi.model.OWLOntology;
-import org.semanticweb.owlapi.reasoner.OWLReasoner;
+import org.semanticweb.owlapi.util.ShortFormProvider;
 
-/** The engine behind the commands: the mapping, the reasoner and the matchmaking services. */
+/**
+ * The engine behind the commands, through the Java API and the OWL adapter:
+ * the ontology mapped onto the engine's fragment, one reasoner over it, and
+ * results rendered in Manchester syntax with short names.
+ */
 final class Engine implements AutoCloseable {
-    private Engine() {}
+    private final MappedOntology mapped;
+    private final ManchesterOWLSyntaxOWLObjectRendererImpl renderer = new ManchesterOWLSyntaxOWLObjectRendererImpl();
+    private Reasoner reasoner;
+
+    private Engine(MappedOntology mapped) {
+        this.mapped = mapped;
+        renderer.setShortFormProvider(new ShortFormProvider() {
+            @Override
+            public String getShortForm(OWLEntity entity) {
+                return name(entity);
+            }
+
+            @Override
+            public void dispose() {}
+        });
+    }
 
     static String version() {
         return ReasonerMetadata.Native.getVersion();
     }
 
     static Engine map(OWLOntology ontology) {
-        throw new CliException(1, "the engine's OWL adapter is not available yet");
+        return new Engine(FragmentMapper.map(ontology));
     }
 
+    /** The short name the tool shows for an entity, the one the adapter's string provider gives. */
+    static String name(OWLEntity entity) {
+        return EntityHandles.shortName(entity.getIRI());
+    }
+
+    // ---- the fragment ----
+
     Reports.Fragment fragment() {
-        throw new UnsupportedOperationException();
+        FragmentReport report = mapped.report();
+        int outside = report.of(FragmentReport.Kind.OUTSIDE).size();
+        int approximated = report.of(FragmentReport.Kind.APPROXIMATED).size();
+        int exact = report.mappedAxioms();
+        return new Reports.Fragment(exact + outside + approximated, exact, approximated, outside);
     }
 
     List<Reports.Reported> reported() {
-        throw new UnsupportedOperationException();
+        List<Reports.Reported> out = new ArrayList<>();
+        for (FragmentReport.Finding finding : mapped.report().findings()) {
+            String status = finding.kind() == FragmentReport.Kind.OUTSIDE ? "outside" : "approximated";
+            out.add(new Reports.Reported(status, render(finding.axiom()), finding.reason()));
+        }
+        return out;
     }
 
-    OWLReasoner reasoner(Progress progress) {
-        throw new UnsupportedOperationException();
+    // ---- the reasoner and the taxonomy ----
+
+    /** The reasoner over the mapped terminology and individuals, built on first use. */
+    Reasoner reasoner(Progress progress) {
+        if (reasoner == null) {
+            reasoner = progress.step("loading into the engine", () -> new Reasoner(mapped.terminology()));
+        }
+        return reasoner;
     }
 
-    List<Workspace.Outcome> match(OWLEntity request, List<OWLNamedIndividual> offers, OWLReasoner reasoner) {
-        throw new UnsupportedOperationException();
+    /** A node of the taxonomy: equivalent classes, owl:Thing or owl:Nothing first, then by name. */
+    record ClassNode(List<OWLClass> classes) {
+        OWLClass representative() {
+            return classes.get(0);
+        }
+
+        boolean isBottom() {
+            return classes.get(0).isOWLNothing();
+        }
     }
 
-    Reports.Cover cover(OWLEntity request, List<OWLNamedIndividual> offers, OWLClass offersClass,
-            Workspace workspace) {
-        throw new UnsupportedOperationException();
+    void classify(Progress progress) {
+        Reasoner r = reasoner(progress);
+        progress.step("classifying", r::classify);
     }
 
-    String describe(OWLEntity entity) {
-        throw new UnsupportedOperationException();
+    ClassNode top(Progress progress) {
+        return node(EntityHandles.TOP, reasoner(progress));
+    }
+
+    /** Direct subclasses, without the bottom node, by name. */
+    List<ClassNode> children(ClassNode node, Progress progress) {
+        Reasoner r = reasoner(progress);
+        return nodes(r.subClasses(mapped.handle(node.representative()), true), node, r).stream()
+            .filter(n -> !n.isBottom()).toList();
+    }
+
+    /** Direct superclasses, by name. */
+    List<ClassNode> parents(ClassNode node, Progress progress) {
+        Reasoner r = reasoner(progress);
+        return nodes(r.superClasses(mapped.handle(node.representative()), true), node, r);
+    }
+
+    /** The named classes equivalent to owl:Nothing, by name. */
+    List<OWLClass> unsatisfiable(Progress progress) {
+        Reasoner r = reasoner(progress);
+        List<OWLClass> out = new ArrayList<>();
+        for (Concept c : concepts()) {
+            if (c.handle != EntityHandles.BOTTOM && !r.isSatisfiable(c.handle)) {
+                out.add(c.owlClass);
+            }
+        }
+        out.sort(Comparator.comparing(Engine::name));
+        return out;
+    }
+
+    boolean isCoherent(Progress progress) {
+        return reasoner(progress).isCoherent();
+    }
+
+    private record Concept(long handle, OWLClass owlClass) {}
+
+    private List<Concept> concepts() {
+        List<Concept> out = new ArrayList<>();
+        mapped.ontology().classesInSignature(org.semanticweb.owlapi.model.parameters.Imports.INCLUDED)
+            .forEach(c -> out.add(new Concept(mapped.handle(c), c)));
+        return out;
+    }
+
+    private ClassNode node(long handle, Reasoner r) {
+        Set<Long> members = new TreeSet<>(r.equivalentClasses(handle));
+        members.add(handle);
+        List<OWLClass> classes = new ArrayList<>();
+        for (long m : members) {
+            classes.add(mapped.owlClass(m));
+        }
+        classes.sort(Comparator.<OWLClass, Boolean>comparing(c -> !c.isBuiltIn()).thenComparing(Engine::name));
+        return new ClassNode(List.copyOf(classes));
+    }
+
+    /** The nodes of a set of handles, each once, leaving out the node the set was asked about. */
+    private List<ClassNode> nodes(Set<Long> handles, ClassNode of, Reasoner r) {
+        Set<OWLClass> seen = new HashSet<>(of.classes());
+        List<ClassNode> out = new ArrayList<>();
+        for (long h : handles) {
+            OWLClass c = mapped.owlClass(h);
+            if (seen.contains(c)) {
+                continue;
+            }
+            ClassNode n = node(h, r);
+            seen.addAll(n.classes());
+            out.add(n);
+        }
+        out.sort(Comparator.comparing(n -> name(n.representative())));
+        return out;
+    }
+
+    boolean isInstance(OWLNamedIndividual individual, OWLClass c, Progress progress) {
+        return reasoner(progress).isInstance(mapped.handle(individual), mapped.handle(c));
+    }
+
+    // ---- matchmaking ----
+
+    /** A new copy of the request's normal form: an individual's description or a named class's. */
+    private SemanticDescription request(OWLEntity request, Reasoner r) {
+        SemanticDescription view = request.isOWLNamedIndividual()
+            ? r.individualDescription(mapped.handle(request.asOWLNamedIndividual()))
+            : r.conceptDescription(mapped.handle(request.asOWLClass()));
+        return view.copy();
+    }
+
+    /**
+     * The offers ranked for the request by the Java API's matchmaker, each
+     * outcome rendered. Offers are handed over by name, so ties stay in name order.
+     */
+    List<Workspace.Outcome> match(OWLEntity request, List<OWLNamedIndividual> offers, Progress progress) {
+        Reasoner r = reasoner(progress);
+        List<Long> handles = new ArrayList<>();
+        for (OWLNamedIndividual offer : offers) {
+            handles.add(mapped.handle(offer));
+        }
+        Matchmaker matchmaker = new Matchmaker(r);
+        List<Matchmaker.Match> ranking = request.isOWLNamedIndividual()
+            ? matchmaker.rank(mapped.handle(request.asOWLNamedIndividual()), handles)
+            : matchmaker.rankForConcept(mapped.handle(request.asOWLClass()), handles);
+        List<Workspace.Outcome> outcomes = new ArrayList<>();
+        for (Matchmaker.Match m : ranking) {
+            boolean incompatible = m.status() == Matchmaker.Status.INCOMPATIBLE;
+            outcomes.add(new Workspace.Outcome(mapped.individual(m.offer()), m.status(),
+                render(m.missing()), m.missingPenalty(),
+                incompatible ? render(m.giveUp()) : null, incompatible ? render(m.keep()) : null,
+                incompatible ? m.giveUpPenalty() : Double.NaN,
+                render(m.bonus()), m.bonusPenalty()));
+        }
+        return outcomes;
+    }
+
+    /** A chosen offer and its description, in Manchester syntax. */
+    record Chosen(OWLNamedIndividual individual, String description) {}
+
+    record Cover(List<Chosen> selected, String uncovered) {}
+
+    /**
+     * Covers the request with the offers alone: every other loaded individual,
+     * the request itself included, is first set aside (type 2), since covering
+     * draws on the individuals of type 1.
+     */
+    Cover cover(OWLEntity request, List<OWLNamedIndividual> offers, Progress progress) {
+        Reasoner r = reasoner(progress);
+        Set<Long> offerHandles = new HashSet<>();
+        for (OWLNamedIndividual offer : offers) {
+            offerHandles.add(mapped.handle(offer));
+        }
+        try (SemanticDescription demand = request(request, r)) {
+            for (long individual : r.individuals(1).keySet()) {
+                if (!offerHandles.contains(individual)) {
+                    r.tellIndividualType(individual, 2);
+                }
+            }
+            try (CoveringResult covering = r.covering(demand)) {
+                List<Chosen> chosen = new ArrayList<>();
+                for (Map.Entry<Long, SemanticDescription> e : new LinkedHashMap<>(covering.selected()).entrySet()) {
+                    chosen.add(new Chosen(mapped.individual(e.getKey()), render(e.getValue())));
+                }
+                return new Cover(chosen, render(covering.uncovered()));
+            }
+        }
+    }
+
+    /** The request's normal form, in Manchester syntax. */
+    String describe(OWLEntity request, Progress progress) {
+        Reasoner r = reasoner(progress);
+        try (SemanticDescription d = request(request, r)) {
+            return render(d);
+        }
+    }
+
+    // ---- rendering ----
+
+    /**
+     * A description in Manchester syntax, folded back to the named classes of
+     * the terminology (the same meaning, in the terms a user wrote); the empty
+     * description as the empty string, and null as null.
+     */
+    String render(SemanticDescription description) {
+        return render(description.content());
+    }
+
+    String render(DescriptionContent content) {
+        if (content == null) {
+            return null;
+        }
+        DescriptionContent folded;
+        try (SemanticDescription d = SemanticDescription.of(content)) {
+            reasoner.fold(d);
+            folded = d.content();
+        }
+        return folded.isEmpty() ? "" : render(expression(folded));
+    }
+
+    /**
+     * The class expression of a description, as the adapter writes it except
+     * that an at-least and an at-most restriction with the same role and
+     * number read as one exact cardinality.
+     */
+    private OWLClassExpression expression(DescriptionContent d) {
+        OWLDataFactory factory = mapped.ontology().getOWLOntologyManager().getOWLDataFactory();
+        List<OWLClassExpression> parts = new ArrayList<>();
+        for (long atom : d.atoms()) {
+            parts.add(mapped.owlClass(atom));
+        }
+        for (long negated : d.negated()) {
+            parts.add(factory.getOWLObjectComplementOf(mapped.owlClass(negated)));
+        }
+        Set<DescriptionContent.Restriction> exact = new HashSet<>(d.atMost());
+        exact.retainAll(d.atLeast());
+        for (DescriptionContent.Restriction r : d.atLeast()) {
+            OWLObjectProperty role = mapped.property(r.role());
+            parts.add(exact.contains(r) ? factory.getOWLObjectExactCardinality((int) r.cardinality(), role)
+                : factory.getOWLObjectMinCardinality((int) r.cardinality(), role));
+        }
+        for (DescriptionContent.Restriction r : d.atMost()) {
+            if (!exact.contains(r)) {
+                parts.add(factory.getOWLObjectMaxCardinality((int) r.cardinality(), mapped.property(r.role())));
+            }
+        }
+        for (DescriptionContent.Universal u : d.universals()) {
+            parts.add(factory.getOWLObjectAllValuesFrom(mapped.property(u.role()), expression(u.filler())));
+        }
+        if (parts.isEmpty()) {
+            return factory.getOWLThing();
+        }
+        return parts.size() == 1 ? parts.get(0) : factory.getOWLObjectIntersectionOf(parts);
+    }
+
+    /**
+     * An axiom or class expression in Manchester syntax on one line. Number
+     * restrictions are unqualified, so their owl:Thing filler is left out.
+     */
+    String render(OWLObject object) {
+        return renderer.render(object).replaceAll("\\s+", " ").strip()
+            .replaceAll("\\b(min|max|exactly) (\\d+) Thing\\b", "$1 $2");
     }
 
     @Override
-    public void close() {}
+    public void close() {
+        if (reasoner != null) {
+            reasoner.close();
+        }
+    }
 }

@@ -29,7 +29,7 @@ final class Json {
         return MAPPER;
     }
 
-    /** Two-space indents and {@code "key": value}, as most JSON tools write it. */
+    /** Two-space indents, {@code "key": value} and {@code []} for an empty list, as most JSON tools write it. */
     private static final class Printer extends DefaultPrettyPrinter {
         Printer() {
             _objectIndenter = new DefaultIndenter("  ", "\n");
@@ -44,6 +44,24 @@ final class Json {
         @Override
         public void writeObjectFieldValueSeparator(JsonGenerator generator) throws IOException {
             generator.writeRaw(": ");
+        }
+
+        @Override
+        public void writeEndArray(JsonGenerator generator, int values) throws IOException {
+            _nesting--;
+            if (values > 0) {
+                _arrayIndenter.writeIndentation(generator, _nesting);
+            }
+            generator.writeRaw(']');
+        }
+
+        @Override
+        public void writeEndObject(JsonGenerator generator, int entries) throws IOException {
+            _nesting--;
+            if (entries > 0) {
+                _objectIndenter.writeIndentation(generator, _nesting);
+            }
+            generator.writeRaw('}');
         }
     }
 }

@@ -81,7 +81,10 @@ final class MatchCommand implements Callable<Integer> {
             for (Reports.Ranked offer : ranked) {
                 out.println();
                 out.printf("%2d. %s%n", offer.rank(), Texts.labelled(offer.offer().name(), offer.offer().label()));
-                out.println("    " + (offer.compatible() ? "compatible" : "incompatible"));
+                out.println("    " + offer.status());
+                if (offer.abduction() == null) {
+                    continue;
+                }
                 if (offer.contraction() != null) {
                     out.println("    give up:  " + Texts.description(offer.contraction().giveUp())
                         + "  (penalty " + Texts.penalty(offer.contraction().penalty()) + ")");

@@ -17,7 +17,7 @@ final class Reports {
 
     record Check(String ontology, Fragment fragment, List<Reported> axioms) {}
 
-    /** One node of the taxonomy: its classes (equivalent to each other) and its direct parents' first classes. */
+    /** One node of the taxonomy: its classes (equivalent to each other) and the first class of each direct parent. */
     record Node(List<Entity> classes, List<String> parents) {}
 
     record Classify(String ontology, boolean coherent, List<Entity> unsatisfiable, List<Node> taxonomy,
@@ -29,9 +29,13 @@ final class Reports {
 
     record Bonus(String extra, double penalty) {}
 
-    /** One ranked offer; contraction is null for a compatible offer. */
-    record Ranked(int rank, Entity offer, boolean compatible, Abduction abduction, Contraction contraction,
-            Bonus bonus) {}
+    /**
+     * One ranked offer: compatible, incompatible (then with the contraction) or
+     * inconsistent (its description or the request's is unsatisfiable; then
+     * nothing else is computed).
+     */
+    record Ranked(int rank, Entity offer, String status, boolean compatible, Abduction abduction,
+            Contraction contraction, Bonus bonus) {}
 
     record Match(String ontology, Entity request, String requestDescription, Entity offers, int total,
             List<Ranked> ranking) {}

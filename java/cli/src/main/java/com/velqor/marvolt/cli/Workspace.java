@@ -1,5 +1,6 @@
 package com.velqor.marvolt.cli;
 
+import com.velqor.marvolt.Matchmaker;
 import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.Comparator;
@@ -8,7 +9,6 @@ import java.util.LinkedHashSet;
 import java.util.List;
 import java.util.Optional;
 import java.util.Set;
-import java.util.stream.Stream;
 import org.semanticweb.owlapi.formats.PrefixDocumentFormat;
 import org.semanticweb.owlapi.model.IRI;
 import org.semanticweb.owlapi.model.OWLAnnotation;
@@ -19,10 +19,7 @@ import org.semanticweb.owlapi.model.OWLLiteral;
 import org.semanticweb.owlapi.model.OWLNamedIndividual;
 import org.semanticweb.owlapi.model.OWLOntology;
 import org.semanticweb.owlapi.model.parameters.Imports;
-import org.semanticweb.owlapi.reasoner.Node;
-import org.semanticweb.owlapi.reasoner.OWLReasoner;
 import org.semanticweb.owlapi.search.EntitySearcher;
-import org.semanticweb.owlapi.util.SimpleShortFormProvider;
 
 /**
  * One ontology as the commands see it: the document, its mapping to the
@@ -30,8 +27,6 @@ import org.semanticweb.owlapi.util.SimpleShortFormProvider;
  * on the command line and in the output.
  */
 final class Workspace implements AutoCloseable {
-    private static final SimpleShortFormProvider SHORT_FORMS = new SimpleShortFormProvider();
-
     private final Path file;
     private final OWLOntology ontology;
     private final Progress progress;
@@ -90,20 +85,20 @@ final class Workspace implements AutoCloseable {
         }
     }
 
-    // ---- the reasoner and the taxonomy ----
+    // ---- the taxonomy ----
 
-    OWLReasoner reasoner() {
-        return engine.reasoner(progress);
+    void classify() {
+        engine.classify(progress);
     }
 
     /** The taxonomy's nodes from the top, breadth first, without the bottom node. */
-    List<Node<OWLClass>> taxonomyNodes() {
-        List<Node<OWLClass>> nodes = new ArrayList<>();
-        Set<Node<OWLClass>> seen = new HashSet<>();
-        nodes.add(reasoner().getTopClassNode());
+    List<Engine.ClassNode> taxonomyNodes() {
+        List<Engine.ClassNode> nodes = new ArrayList<>();
+        Set<Engine.ClassNode> seen = new HashSet<>();
+        nodes.add(engine.top(progress));
         seen.add(nodes.get(0));
         for (int i = 0; i < nodes.size(); i++) {
-            for (Node<OWLClass> child : children(nodes.get(i))) {
+            for (Engine.ClassNode child : children(nodes.get(i))) {
                 if (seen.add(child)) {
                     nodes.add(child);
                 }
@@ -112,69 +107,75 @@ final class Workspace implements AutoCloseable {
         return nodes;
     }
 
-    /** Direct subclasses of a node, without the bottom node, by name. */
-    List<Node<OWLClass>> children(Node<OWLClass> node) {
-        return byName(reasoner().getSubClasses(representative(node), true).nodes()
-            .filter(child -> !child.isBottomNode()));
+    List<Engine.ClassNode> children(Engine.ClassNode node) {
+        return engine.children(node, progress);
     }
 
-    /** Direct superclasses of a node, by name. */
-    List<Node<OWLClass>> parents(Node<OWLClass> node) {
-        return byName(reasoner().getSuperClasses(representative(node), true).nodes());
+    List<Engine.ClassNode> parents(Engine.ClassNode node) {
+        return engine.parents(node, progress);
     }
 
     List<OWLClass> unsatisfiableClasses() {
-        return reasoner().getUnsatisfiableClasses().getEntitiesMinusBottom().stream()
-            .sorted(Comparator.comparing(this::name)).toList();
+        return engine.unsatisfiable(progress);
     }
 
-    /** A node's classes: owl:Thing or owl:Nothing first, the others by name. */
-    List<OWLClass> sorted(Node<OWLClass> node) {
-        return node.entities().sorted(Comparator.<OWLClass, Boolean>comparing(c -> !c.isBuiltIn())
-            .thenComparing(this::name)).toList();
-    }
-
-    OWLClass representative(Node<OWLClass> node) {
-        return sorted(node).get(0);
-    }
-
-    private List<Node<OWLClass>> byName(Stream<Node<OWLClass>> nodes) {
-        return nodes.sorted(Comparator.comparing((Node<OWLClass> n) -> name(representative(n)))).toList();
+    boolean isCoherent() {
+        return engine.isCoherent(progress);
     }
 
     // ---- matchmaking ----
 
-    /** One offer's outcome against the request, as the engine computed it. */
-    record Outcome(OWLNamedIndividual offer, boolean compatible, String missing, double abductionPenalty,
+    /** How an outcome's status reads in the output. */
+    static String word(Matchmaker.Status status) {
+        return switch (status) {
+            case COMPATIBLE -> "compatible";
+            case INCOMPATIBLE -> "incompatible";
+            case INCONSISTENT_OFFER -> "inconsistent offer";
+            case INCONSISTENT_REQUEST -> "inconsistent request";
+        };
+    }
+
+    /**
+     * One offer's outcome against the request, texts in Manchester syntax:
+     * give-up and keep only for an incompatible offer, nothing for an
+     * inconsistent offer or request.
+     */
+    record Outcome(OWLNamedIndividual offer, Matchmaker.Status status, String missing, double abductionPenalty,
             String giveUp, String keep, double contractionPenalty, String bonus, double bonusPenalty) {
         Reports.Ranked report(int rank, Workspace workspace) {
-            return new Reports.Ranked(rank, workspace.entity(offer), compatible,
-                new Reports.Abduction(missing, abductionPenalty),
-                compatible ? null : new Reports.Contraction(giveUp, keep, contractionPenalty),
-                new Reports.Bonus(bonus, bonusPenalty));
+            boolean consistent = status == Matchmaker.Status.COMPATIBLE || status == Matchmaker.Status.INCOMPATIBLE;
+            return new Reports.Ranked(rank, workspace.entity(offer), word(status),
+                status == Matchmaker.Status.COMPATIBLE,
+                consistent ? new Reports.Abduction(missing, abductionPenalty) : null,
+                status == Matchmaker.Status.INCOMPATIBLE
+                    ? new Reports.Contraction(giveUp, keep, contractionPenalty) : null,
+                consistent ? new Reports.Bonus(bonus, bonusPenalty) : null);
         }
     }
 
     /** The offers ranked for the request, best first. */
     List<Outcome> match(OWLEntity request, OWLClass offersClass) {
-        return engine.match(request, offers(request, offersClass), reasoner());
+        return engine.match(request, offers(request, offersClass), progress);
     }
 
     Reports.Cover cover(OWLEntity request, OWLClass offersClass) {
-        return engine.cover(request, offers(request, offersClass), offersClass, this);
+        Engine.Cover cover = engine.cover(request, offers(request, offersClass), progress);
+        return new Reports.Cover(fileName(), entity(request), describe(request),
+            offersClass == null ? null : entity(offersClass),
+            cover.selected().stream().map(c -> new Reports.Chosen(entity(c.individual()), c.description())).toList(),
+            cover.uncovered());
     }
 
     /** The request's description in Manchester syntax. */
     String describe(OWLEntity entity) {
-        return engine.describe(entity);
+        return engine.describe(entity, progress);
     }
 
     /** The offers: the individuals of the class, or every individual; never the request itself. */
     private List<OWLNamedIndividual> offers(OWLEntity request, OWLClass offersClass) {
-        Stream<OWLNamedIndividual> candidates = offersClass == null
-            ? ontology.individualsInSignature(Imports.INCLUDED)
-            : reasoner().getInstances(offersClass, false).entities();
-        return candidates.filter(individual -> !individual.equals(request))
+        return ontology.individualsInSignature(Imports.INCLUDED)
+            .filter(individual -> !individual.equals(request))
+            .filter(individual -> offersClass == null || engine.isInstance(individual, offersClass, progress))
             .sorted(Comparator.comparing(this::name)).toList();
     }
 
@@ -233,7 +234,12 @@ final class Workspace implements AutoCloseable {
 
     /** The short name the output uses: the IRI's fragment or last path segment. */
     String name(OWLEntity entity) {
-        return SHORT_FORMS.getShortForm(entity);
+        return Engine.name(entity);
+    }
+
+    /** The names of a node's classes. */
+    List<String> names(Engine.ClassNode node) {
+        return node.classes().stream().map(this::name).toList();
     }
 
     /** The entity's label: an English or untagged rdfs:label, or null. */
