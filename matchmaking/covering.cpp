@@ -1,18 +1,23 @@
 // Concept covering: a greedy choice of individuals that together provide as
 // much of a request as they can, and the rest that none of them provides.
 //
-// Every pass would visit every individual of the knowledge base. Two facts
-// let later passes visit fewer while making the same choices:
+// Every pass would visit every individual of the knowledge base and abduce
+// each candidate against the rest. Three facts let later passes do less
+// while making the same choices:
 //   - the rest only shrinks (each new rest is an abduction hypothesis of the
 //     previous one, made of its constituents or of hypotheses of its
 //     fillers), so an individual that provides nothing of the rest never
-//     will again;
+//     will again, and one covers no more of it than when last scored;
 //   - the selection only grows, so an individual that clashes with a chosen
-//     one stays out.
+//     one stays out;
+//   - a score is the maximum penalty of the hypothesis, which can be counted
+//     without building it.
 // The first pass keeps, in bucket order, the individuals that pass the type
-// and request filters; each later pass drops those that fail against the
-// newest choice or the new rest. Scores are computed without building the
-// hypothesis; only the winner of a pass gets its hypothesis built.
+// and request filters. Later passes drop those that clash with a new choice
+// or provide nothing more, and skip those whose earlier cover cannot beat
+// the best score of the pass so far. Only the winner of a pass gets its
+// hypothesis built.
+#include <cmath>
 #include <cstring>
 
 #include "containers/alloc.h"
@@ -20,6 +25,7 @@
 #include "containers/vector.h"
 #include "description/sem_desc.h"
 #include "kb/kb.h"
+#include "kb/unfold.h"
 #include "matchmaking/matchmaking.h"
 
 namespace {
@@ -51,44 +57,112 @@ uint32_t missing_handles(const MvrEntityPtrVector *supply, const MvrEntityPtrVec
   return missing;
 }
 
-// A candidate individual: its handle and its normalized description.
+// A summary of a description's top level: one 64-bit mask per kind, with a
+// bit per handle (atoms, negated atoms) or role (the restrictions) it holds.
+// Two descriptions whose masks do not meet share no handle or role of the
+// kinds compared, so the tests below can answer from the masks without
+// reading the descriptions, which are scattered in memory.
+struct Signature {
+  uint64_t atoms = 0, negs = 0, gts = 0, lts = 0, uvs = 0;
+  bool bottom = false;
+  // An at-least 0 or an at-most without bound is met by every description
+  // (such restrictions are never stored by the additions, but may be pushed).
+  bool trivial = false;
+
+  static uint64_t bit(MvrEntityPtr h) { return uint64_t{1} << ((h * 0x9E3779B97F4A7C15u) >> 58); }
+  static uint64_t of(const MvrEntityPtrVector *v) {
+    uint64_t m = 0;
+    for (uint32_t i = 0; i < count_of(v); ++i) m |= bit(v->storage[i]);
+    return m;
+  }
+  template <class V>
+  static uint64_t of_roles(const V *v) {
+    uint64_t m = 0;
+    for (uint32_t i = 0; i < count_of(v); ++i) m |= bit(v->storage[i].role);
+    return m;
+  }
+
+  Signature() = default;
+  Signature(const MvrSemDesc *d, MvrEntityPtr bottom_handle)
+      : atoms(of(mvr_sem_desc_get_atoms(d))),
+        negs(of(mvr_sem_desc_get_negs(d))),
+        gts(of_roles(mvr_sem_desc_get_gts(d))),
+        lts(of_roles(mvr_sem_desc_get_lts(d))),
+        uvs(of_roles(mvr_sem_desc_get_uvs(d))),
+        bottom(mvr_sem_desc_is_bottom(d, bottom_handle)) {
+    const MvrCardinalityRoleVector *g = mvr_sem_desc_get_gts(d), *l = mvr_sem_desc_get_lts(d);
+    for (uint32_t i = 0; i < count_of(g); ++i) trivial |= g->storage[i].cardinality == 0;
+    for (uint32_t i = 0; i < count_of(l); ++i) trivial |= l->storage[i].cardinality == MVR_UNBOUNDED;
+  }
+
+  // False only when mvr_sem_desc_is_compatible(first, second) is true for
+  // certain: second is not in bottom form and no clash test, nor a filler
+  // on a shared universal role, has anything to compare.
+  static bool may_clash(const Signature &first, const Signature &second) {
+    return second.bottom || (first.atoms & second.negs) || (first.negs & second.atoms) ||
+           (first.gts & second.lts) || (first.lts & second.gts) || (first.uvs & second.uvs);
+  }
+  // False only when mvr_sem_desc_contributes_to(candidate, rest) is false
+  // for certain.
+  static bool may_contribute(const Signature &candidate, const Signature &rest) {
+    return rest.trivial || (candidate.atoms & rest.atoms) || (candidate.negs & rest.negs) ||
+           (candidate.gts & rest.gts) || (candidate.lts & rest.lts) || (candidate.uvs & rest.uvs);
+  }
+};
+
+// A candidate individual: its handle, its normalized description with its
+// signature, how much of the rest it covered when last scored (the rest's
+// maximum penalty minus its score), and how many of the choices it is known
+// to be compatible with.
 struct Candidate {
   MvrEntityPtr handle;
   const MvrSemDesc *desc;
+  Signature signature;
+  double reach;
+  uint32_t checked;
 };
 
-// The individuals still in the running, in bucket order.
+// A choice: its description and signature.
+struct Choice {
+  const MvrSemDesc *desc;
+  Signature signature;
+};
+
+// The individuals still in the running, in bucket order, and the choices
+// made so far, in order.
 struct Candidates {
   Candidate *items = nullptr;
   uint32_t count = 0;
+  Choice *chosen = nullptr;
+  uint32_t chosen_count = 0;
 
-  ~Candidates() { mvr::mem_free(items); }
+  ~Candidates() {
+    mvr::mem_free(items);
+    mvr::mem_free(chosen);
+  }
+
+  bool reserve(uint32_t n) {
+    items = static_cast<Candidate *>(mvr::mem_alloc(sizeof(Candidate) * n));
+    chosen = static_cast<Choice *>(mvr::mem_alloc(sizeof(Choice) * n));
+    return items && chosen;
+  }
 
   void remove_at(uint32_t i) {
     std::memmove(items + i, items + i + 1, sizeof(Candidate) * (count - i - 1));
     --count;
   }
-};
 
-// The first pass's filters: type bit 0, and compatibility with the whole
-// request. Fetching normalizes each stored description once.
-bool collect(Candidates &out, const MvrSemDesc *request, MvrKb *kb) {
-  const MvrEntityTable *individuals = kb->individuals;
-  if (individuals->count == 0) return true;
-  out.items = static_cast<Candidate *>(mvr::mem_alloc(sizeof(Candidate) * individuals->count));
-  if (!out.items) return false;
-  MvrEntityPtr bottom = kb->vocabulary.bottom;
-  for (uint32_t i = 0; i < individuals->bucket_count; ++i) {
-    if (!mvr::EntityTable::is_live(individuals, i)) continue;
-    auto *entry = static_cast<const MvrIndividualEntry *>(individuals->values[i]);
-    if (!(entry->type & 1u)) continue;
-    MvrEntityPtr handle = individuals->keys[i];
-    const MvrSemDesc *desc = mvr_kb_normalized_individual(kb, handle);
-    if (!desc || !mvr_sem_desc_is_compatible(desc, request, bottom)) continue;
-    out.items[out.count++] = Candidate{handle, desc};
+  // Whether c is compatible with every choice made since it was last looked
+  // at (each choice taken first), and so with all of them.
+  bool fits_choices(Candidate &c, MvrEntityPtr bottom) {
+    for (; c.checked < chosen_count; ++c.checked) {
+      const Choice &q = chosen[c.checked];
+      if (Signature::may_clash(q.signature, c.signature) && !mvr_sem_desc_is_compatible(q.desc, c.desc, bottom))
+        return false;
+    }
+    return true;
   }
-  return true;
-}
+};
 
 }  // namespace
 
@@ -170,33 +244,83 @@ double mvr_sem_desc_abduced_max_penalty(const MvrSemDesc *supply, const MvrSemDe
   return p;
 }
 
+namespace {
+
+// One pass: finds the candidate that lowers the rest's maximum penalty the
+// most (the first in bucket order among equals), compacting into the front
+// of the candidate array those that may still be chosen in a later pass.
+struct Pass {
+  Pass(Candidates &candidates, const MvrSemDesc *rest, double rest_penalty, MvrEntityPtr bottom)
+      : candidates(candidates), rest(rest), wanted(rest, bottom), rest_penalty(rest_penalty), best(rest_penalty),
+        bottom(bottom) {}
+
+  void offer(Candidate c) {
+    // The rest has only shrunk since c was scored, so c covers no more of
+    // it than then: a candidate that cannot get below the best so far is
+    // kept as it is, to be looked at again in a later pass.
+    if (rest_penalty - c.reach >= best) {
+      candidates.items[kept++] = c;
+      return;
+    }
+    // A clash with a choice, or nothing left to provide, is final.
+    if (!candidates.fits_choices(c, bottom)) return;
+    if (!Signature::may_contribute(c.signature, wanted) || !mvr_sem_desc_contributes_to(c.desc, rest)) return;
+    double score = mvr_sem_desc_abduced_max_penalty(c.desc, rest);
+    c.reach = rest_penalty - score;
+    if (score < best) {
+      best = score;
+      pick = kept;
+    }
+    candidates.items[kept++] = c;
+  }
+
+  // Ends the pass: the candidates kept, and the index of the choice or
+  // MVR_NOT_FOUND.
+  uint32_t finish() {
+    candidates.count = kept;
+    return pick;
+  }
+
+  Candidates &candidates;
+  const MvrSemDesc *rest;
+  const Signature wanted;
+  const double rest_penalty;
+  double best;
+  const MvrEntityPtr bottom;
+  uint32_t pick = MVR_NOT_FOUND, kept = 0;
+};
+
+}  // namespace
+
 MvrCoverResult mvr_sem_desc_cover(const MvrSemDesc *request, MvrKb *kb) {
   MvrCoverResult result{uhmap_alloc_MvrEntityTable(), mvr_sem_desc_copy(request)};
+  const MvrEntityTable *individuals = kb->individuals;
   Candidates candidates;
-  if (!result.selected || !result.uncovered || !collect(candidates, request, kb)) return result;
+  if (!result.selected || !result.uncovered || !candidates.reserve(individuals->count ? individuals->count : 1))
+    return result;
 
+  // Maximum penalties count constituents: they are whole numbers, exact in
+  // floating point, and so are the differences compared in a pass.
   const MvrEntityPtr bottom = kb->vocabulary.bottom;
-  double best = mvr_sem_desc_abduction_max_penalty(request);
-  const MvrSemDesc *newest = nullptr;  // the previous pass's choice
-  for (;;) {
-    uint32_t chosen = MVR_NOT_FOUND, kept = 0;
-    for (uint32_t i = 0; i < candidates.count; ++i) {
-      Candidate c = candidates.items[i];
-      // Compatible with the earlier choices is known from earlier passes.
-      if (newest && !mvr_sem_desc_is_compatible(newest, c.desc, bottom)) continue;
-      if (!mvr_sem_desc_contributes_to(c.desc, result.uncovered)) continue;
-      candidates.items[kept] = c;
-      double score = mvr_sem_desc_abduced_max_penalty(c.desc, result.uncovered);
-      if (score < best) {
-        best = score;
-        chosen = kept;
-      }
-      ++kept;
-    }
-    candidates.count = kept;
-    if (chosen == MVR_NOT_FOUND) break;
+  double rest_penalty = mvr_sem_desc_abduction_max_penalty(request);
 
-    Candidate c = candidates.items[chosen];
+  // The first pass walks the table itself. Its own filters are type bit 0
+  // and compatibility with the whole request; each description is fetched
+  // (normalized once, from the entry at hand) and scored while it is in the
+  // cache.
+  Pass first(candidates, result.uncovered, rest_penalty, bottom);
+  for (uint32_t i = 0; i < individuals->bucket_count; ++i) {
+    if (!mvr::EntityTable::is_live(individuals, i)) continue;
+    auto *entry = static_cast<const MvrIndividualEntry *>(individuals->values[i]);
+    if (!(entry->type & 1u)) continue;
+    mvr_kb_unfold_and_normalize(kb, entry->description);
+    if (!mvr_sem_desc_is_compatible(entry->description, request, bottom)) continue;
+    first.offer(Candidate{individuals->keys[i], entry->description, Signature(entry->description, bottom), INFINITY, 0});
+  }
+  uint32_t pick = first.finish();
+
+  while (pick != MVR_NOT_FOUND) {
+    Candidate c = candidates.items[pick];
     MvrSemDesc *rest = mvr_sem_desc_abduce(c.desc, result.uncovered).hypothesis;
     if (!rest) break;
     if (uhmap_set_MvrEntityTable(result.selected, c.handle, const_cast<MvrSemDesc *>(c.desc), nullptr) < 0) {
@@ -205,8 +329,13 @@ MvrCoverResult mvr_sem_desc_cover(const MvrSemDesc *request, MvrKb *kb) {
     }
     mvr_sem_desc_free(result.uncovered);
     result.uncovered = rest;
-    newest = c.desc;
-    candidates.remove_at(chosen);
+    rest_penalty = mvr_sem_desc_abduction_max_penalty(rest);
+    candidates.chosen[candidates.chosen_count++] = Choice{c.desc, c.signature};
+    candidates.remove_at(pick);
+
+    Pass next(candidates, result.uncovered, rest_penalty, bottom);
+    for (uint32_t i = 0; i < candidates.count; ++i) next.offer(candidates.items[i]);
+    pick = next.finish();
   }
   return result;
 }

@@ -254,36 +254,62 @@ mvr::test::RandomSemDescShape individual_shape() {
   return shape;
 }
 
-TEST(CoveringProperties, SameChoicesAsTheLiteralLoopAndEveryChoiceFits) {
-  mvr::test::RandomSemDesc random(29, individual_shape());
-  const MvrEntityPtr bottom = random.shape().bottom;
-  int chose_several = 0;
-  for (int round = 0; round < 300; ++round) {
-    Kb k(bottom);
-    uint32_t n = random.below(40);
-    std::map<MvrEntityPtr, uint8_t> types;
-    for (uint32_t i = 0; i < n; ++i) {
-      MvrEntityPtr h = 5000 + random.below(1000);
-      types[h] = static_cast<uint8_t>(1 + random.below(3));
-      mvr_kb_load_individual(k.kb, h, random.next().release(), types[h]);
-    }
-    SemDescPtr request = random.next_normalized();
-    ReferenceCover expected = reference_cover(request.get(), k.kb);
-    Covered got = cover(request.get(), k.kb);
-    ASSERT_EQ(got.selected, expected.selected) << "round " << round << ": " << describe(request.get());
-    ASSERT_EQ(got.uncovered, expected.uncovered) << "round " << round;
-    if (expected.selected.size() > 1) ++chose_several;
+// Small bases meet every filter often; wide ones (larger requests, more
+// individuals) run many passes, where candidates that were scored in an
+// earlier pass are looked at again.
+struct CoveringRun {
+  const char *name;
+  uint64_t seed;
+  mvr::test::RandomSemDescShape shape;
+  uint32_t rounds, max_individuals, min_several;
+};
 
-    for (size_t i = 1; i < expected.scores.size(); ++i) ASSERT_LT(expected.scores[i], expected.scores[i - 1]);
-    for (MvrEntityPtr h : got.selected) {
-      const MvrSemDesc *d = mvr_kb_normalized_individual(k.kb, h);
-      ASSERT_TRUE(types[h] & 1);
-      ASSERT_TRUE(mvr_sem_desc_is_compatible(d, request.get(), bottom));
-      for (MvrEntityPtr other : got.selected)
-        if (other != h) ASSERT_TRUE(mvr_sem_desc_is_compatible(mvr_kb_normalized_individual(k.kb, other), d, bottom));
+mvr::test::RandomSemDescShape wide_shape() {
+  mvr::test::RandomSemDescShape shape;
+  shape.concepts = 24;
+  shape.roles = 4;
+  shape.max_per_kind = 4;
+  shape.bottom_percent = 0;
+  return shape;
+}
+
+TEST(CoveringProperties, SameChoicesAsTheLiteralLoopAndEveryChoiceFits) {
+  const CoveringRun runs[] = {
+      {"small", 29, individual_shape(), 300, 40, 30},
+      {"wide", 37, wide_shape(), 200, 400, 60},
+  };
+  for (const CoveringRun &run : runs) {
+    SCOPED_TRACE(run.name);
+    mvr::test::RandomSemDesc random(run.seed, run.shape);
+    const MvrEntityPtr bottom = random.shape().bottom;
+    uint32_t chose_several = 0;
+    for (uint32_t round = 0; round < run.rounds; ++round) {
+      Kb k(bottom);
+      uint32_t n = random.below(run.max_individuals);
+      std::map<MvrEntityPtr, uint8_t> types;
+      for (uint32_t i = 0; i < n; ++i) {
+        MvrEntityPtr h = 5000 + random.below(25 * run.max_individuals);
+        types[h] = static_cast<uint8_t>(1 + random.below(3));
+        mvr_kb_load_individual(k.kb, h, random.next().release(), types[h]);
+      }
+      SemDescPtr request = random.next_normalized();
+      ReferenceCover expected = reference_cover(request.get(), k.kb);
+      Covered got = cover(request.get(), k.kb);
+      ASSERT_EQ(got.selected, expected.selected) << "round " << round << ": " << describe(request.get());
+      ASSERT_EQ(got.uncovered, expected.uncovered) << "round " << round;
+      if (expected.selected.size() > 1) ++chose_several;
+
+      for (size_t i = 1; i < expected.scores.size(); ++i) ASSERT_LT(expected.scores[i], expected.scores[i - 1]);
+      for (MvrEntityPtr h : got.selected) {
+        const MvrSemDesc *d = mvr_kb_normalized_individual(k.kb, h);
+        ASSERT_TRUE(types[h] & 1);
+        ASSERT_TRUE(mvr_sem_desc_is_compatible(d, request.get(), bottom));
+        for (MvrEntityPtr other : got.selected)
+          if (other != h) ASSERT_TRUE(mvr_sem_desc_is_compatible(mvr_kb_normalized_individual(k.kb, other), d, bottom));
+      }
     }
+    EXPECT_GT(chose_several, run.min_several);
   }
-  EXPECT_GT(chose_several, 30);
 }
 
 TEST(CoveringProperties, ScoreWithoutHypothesisEqualsTheHypothesisMaximumPenalty) {
