@@ -13,10 +13,11 @@
 //   - a score is the maximum penalty of the hypothesis, which can be counted
 //     without building it.
 // The first pass keeps, in bucket order, the individuals that pass the type
-// and request filters. Later passes drop those that clash with a new choice
-// or provide nothing more, and skip those whose earlier cover cannot beat
-// the best score of the pass so far. Only the winner of a pass gets its
-// hypothesis built.
+// and request filters. Every pass drops those that clash with a new choice
+// or provide nothing more, and skips those whose cover cannot beat the best
+// score of the pass so far, as far as their earlier score or their signature
+// (cover_signature.h) tells without reading their descriptions. Only the
+// winner of a pass gets its hypothesis built.
 #include <cmath>
 #include <cstring>
 
@@ -26,19 +27,15 @@
 #include "description/sem_desc.h"
 #include "kb/kb.h"
 #include "kb/unfold.h"
+#include "matchmaking/cover_signature.h"
 #include "matchmaking/matchmaking.h"
 
 namespace {
 
-template <class V>
-uint32_t count_of(const V *v) {
-  return v ? v->count : 0;
-}
-
-template <class V>
-bool has_some(const V *v) {
-  return v && v->count > 0;
-}
+using mvr::cover::count_of;
+using mvr::cover::has_some;
+using mvr::cover::ReachBound;
+using mvr::cover::Signature;
 
 bool shares_handle(const MvrEntityPtrVector *mine, const MvrEntityPtrVector *theirs) {
   if (!has_some(mine)) return false;
@@ -57,63 +54,11 @@ uint32_t missing_handles(const MvrEntityPtrVector *supply, const MvrEntityPtrVec
   return missing;
 }
 
-// A summary of a description's top level: one 64-bit mask per kind, with a
-// bit per handle (atoms, negated atoms) or role (the restrictions) it holds.
-// Two descriptions whose masks do not meet share no handle or role of the
-// kinds compared, so the tests below can answer from the masks without
-// reading the descriptions, which are scattered in memory.
-struct Signature {
-  uint64_t atoms = 0, negs = 0, gts = 0, lts = 0, uvs = 0;
-  bool bottom = false;
-  // An at-least 0 or an at-most without bound is met by every description
-  // (such restrictions are never stored by the additions, but may be pushed).
-  bool trivial = false;
-
-  static uint64_t bit(MvrEntityPtr h) { return uint64_t{1} << ((h * 0x9E3779B97F4A7C15u) >> 58); }
-  static uint64_t of(const MvrEntityPtrVector *v) {
-    uint64_t m = 0;
-    for (uint32_t i = 0; i < count_of(v); ++i) m |= bit(v->storage[i]);
-    return m;
-  }
-  template <class V>
-  static uint64_t of_roles(const V *v) {
-    uint64_t m = 0;
-    for (uint32_t i = 0; i < count_of(v); ++i) m |= bit(v->storage[i].role);
-    return m;
-  }
-
-  Signature() = default;
-  Signature(const MvrSemDesc *d, MvrEntityPtr bottom_handle)
-      : atoms(of(mvr_sem_desc_get_atoms(d))),
-        negs(of(mvr_sem_desc_get_negs(d))),
-        gts(of_roles(mvr_sem_desc_get_gts(d))),
-        lts(of_roles(mvr_sem_desc_get_lts(d))),
-        uvs(of_roles(mvr_sem_desc_get_uvs(d))),
-        bottom(mvr_sem_desc_is_bottom(d, bottom_handle)) {
-    const MvrCardinalityRoleVector *g = mvr_sem_desc_get_gts(d), *l = mvr_sem_desc_get_lts(d);
-    for (uint32_t i = 0; i < count_of(g); ++i) trivial |= g->storage[i].cardinality == 0;
-    for (uint32_t i = 0; i < count_of(l); ++i) trivial |= l->storage[i].cardinality == MVR_UNBOUNDED;
-  }
-
-  // False only when mvr_sem_desc_is_compatible(first, second) is true for
-  // certain: second is not in bottom form and no clash test, nor a filler
-  // on a shared universal role, has anything to compare.
-  static bool may_clash(const Signature &first, const Signature &second) {
-    return second.bottom || (first.atoms & second.negs) || (first.negs & second.atoms) ||
-           (first.gts & second.lts) || (first.lts & second.gts) || (first.uvs & second.uvs);
-  }
-  // False only when mvr_sem_desc_contributes_to(candidate, rest) is false
-  // for certain.
-  static bool may_contribute(const Signature &candidate, const Signature &rest) {
-    return rest.trivial || (candidate.atoms & rest.atoms) || (candidate.negs & rest.negs) ||
-           (candidate.gts & rest.gts) || (candidate.lts & rest.lts) || (candidate.uvs & rest.uvs);
-  }
-};
-
 // A candidate individual: its handle, its normalized description with its
-// signature, how much of the rest it covered when last scored (the rest's
-// maximum penalty minus its score), and how many of the choices it is known
-// to be compatible with.
+// signature, at most how much of the rest it covers (the rest's maximum
+// penalty minus its score; exact when it was last scored, a bound when it
+// was skipped), and how many of the choices it is known to be compatible
+// with.
 struct Candidate {
   MvrEntityPtr handle;
   const MvrSemDesc *desc;
@@ -251,20 +196,24 @@ namespace {
 // of the candidate array those that may still be chosen in a later pass.
 struct Pass {
   Pass(Candidates &candidates, const MvrSemDesc *rest, double rest_penalty, MvrEntityPtr bottom)
-      : candidates(candidates), rest(rest), wanted(rest, bottom), rest_penalty(rest_penalty), best(rest_penalty),
-        bottom(bottom) {}
+      : candidates(candidates), rest(rest), wanted(rest, bottom), bound(rest), rest_penalty(rest_penalty),
+        best(rest_penalty), bottom(bottom) {}
 
   void offer(Candidate c) {
-    // The rest has only shrunk since c was scored, so c covers no more of
-    // it than then: a candidate that cannot get below the best so far is
-    // kept as it is, to be looked at again in a later pass.
+    // Nothing left to provide is final, as the rest only shrinks.
+    if (!Signature::may_contribute(c.signature, wanted)) return;
+    // The candidate covers no more of the rest than when it was last scored,
+    // nor more than its signature allows: one that cannot get below the best
+    // so far is kept as it is, to be looked at again in a later pass.
+    double reach = bound.of(c.signature);
+    if (reach < c.reach) c.reach = reach;
     if (rest_penalty - c.reach >= best) {
       candidates.items[kept++] = c;
       return;
     }
     // A clash with a choice, or nothing left to provide, is final.
     if (!candidates.fits_choices(c, bottom)) return;
-    if (!Signature::may_contribute(c.signature, wanted) || !mvr_sem_desc_contributes_to(c.desc, rest)) return;
+    if (!mvr_sem_desc_contributes_to(c.desc, rest)) return;
     double score = mvr_sem_desc_abduced_max_penalty(c.desc, rest);
     c.reach = rest_penalty - score;
     if (score < best) {
@@ -284,10 +233,50 @@ struct Pass {
   Candidates &candidates;
   const MvrSemDesc *rest;
   const Signature wanted;
+  const ReachBound bound;
   const double rest_penalty;
   double best;
   const MvrEntityPtr bottom;
   uint32_t pick = MVR_NOT_FOUND, kept = 0;
+};
+
+// Prefetches for a walk over the individuals' table in bucket order: at
+// bucket i, the entry of bucket i + 16, the description of bucket i + 8 and
+// the components of bucket i + 4, each found through the stage before.
+class Lookahead {
+ public:
+  explicit Lookahead(const MvrEntityTable *t) : t_(t) {}
+
+  void at(uint32_t i) const {
+    if (const void *e = entry(i + 16)) __builtin_prefetch(e);
+    if (const auto *e = static_cast<const MvrIndividualEntry *>(entry(i + 8)))
+      lines(e->description, sizeof(MvrSemDesc) + 5 * sizeof(MvrSemDescComponent));
+    if (const auto *e = static_cast<const MvrIndividualEntry *>(entry(i + 4))) components(e->description);
+  }
+
+ private:
+  const void *entry(uint32_t i) const {
+    return i < t_->bucket_count && mvr::EntityTable::is_live(t_, i) ? t_->values[i] : nullptr;
+  }
+  // The cache lines of [p, p + bytes), at most eight of them.
+  static void lines(const void *p, size_t bytes) {
+    uintptr_t from = reinterpret_cast<uintptr_t>(p) & ~uintptr_t{63};
+    uintptr_t to = reinterpret_cast<uintptr_t>(p) + (bytes < 512 ? bytes : 512);
+    for (; from < to; from += 64) __builtin_prefetch(reinterpret_cast<const void *>(from));
+  }
+  template <class V>
+  static void storage(const V *v) {
+    if (v) lines(v->storage, sizeof(*v->storage) * v->count);
+  }
+  static void components(const MvrSemDesc *d) {
+    storage(mvr_sem_desc_get_atoms(d));
+    storage(mvr_sem_desc_get_negs(d));
+    storage(mvr_sem_desc_get_gts(d));
+    storage(mvr_sem_desc_get_lts(d));
+    storage(mvr_sem_desc_get_uvs(d));
+  }
+
+  const MvrEntityTable *t_;
 };
 
 }  // namespace
@@ -307,15 +296,22 @@ MvrCoverResult mvr_sem_desc_cover(const MvrSemDesc *request, MvrKb *kb) {
   // The first pass walks the table itself. Its own filters are type bit 0
   // and compatibility with the whole request; each description is fetched
   // (normalized once, from the entry at hand) and scored while it is in the
-  // cache.
+  // cache. Entries, descriptions and their components lie scattered in
+  // memory, so the walk asks for them some buckets ahead, one level of
+  // pointers per stage, and their loads overlap instead of queueing.
   Pass first(candidates, result.uncovered, rest_penalty, bottom);
+  const Signature &wanted = first.wanted;
+  Lookahead ahead(individuals);
   for (uint32_t i = 0; i < individuals->bucket_count; ++i) {
+    ahead.at(i);
     if (!mvr::EntityTable::is_live(individuals, i)) continue;
     auto *entry = static_cast<const MvrIndividualEntry *>(individuals->values[i]);
     if (!(entry->type & 1u)) continue;
     mvr_kb_unfold_and_normalize(kb, entry->description);
-    if (!mvr_sem_desc_is_compatible(entry->description, request, bottom)) continue;
-    first.offer(Candidate{individuals->keys[i], entry->description, Signature(entry->description, bottom), INFINITY, 0});
+    Signature signature(entry->description, bottom);
+    if (Signature::may_clash(signature, wanted) && !mvr_sem_desc_is_compatible(entry->description, request, bottom))
+      continue;
+    first.offer(Candidate{individuals->keys[i], entry->description, signature, INFINITY, 0});
   }
   uint32_t pick = first.finish();
 
