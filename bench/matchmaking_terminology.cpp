@@ -371,7 +371,7 @@ void BM_RankWithContraction(benchmark::State &state) {
   state.counters["clashing"] = static_cast<double>(clashing) / static_cast<double>(n);
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(n));
 }
-BENCHMARK(BM_RankWithContraction)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RankWithContraction)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 // come out empty therefore cost nothing.
 #include "containers/vector.h"
 #include "description/sem_desc.h"
+#include "matchmaking/handle_summary.h"
 #include "matchmaking/matchmaking.h"
 
 using mvr::DescKind;
@@ -62,12 +63,20 @@ struct Hypothesis {
   // description, or null when it cannot be allocated.
   template <class V>
   MvrSemDesc *reserve(DescKind kind, uint32_t room) {
+    return reserve_vector<V>(kind, room) ? desc : nullptr;
+  }
+
+  // The same, giving the component's vector itself, for plain appends
+  // straight into it: H's marks are clear already, and the vector stays
+  // where it is while no other component is added.
+  template <class V>
+  V *reserve_vector(DescKind kind, uint32_t room) {
     MvrSemDesc *d = get();
     if (!d) return nullptr;
-    MvrSemDescComponent *c = mvr_sem_desc_ensure_component(d, kind);
-    // A failed reserve leaves the pushes to grow the vector themselves.
-    mvr::Vector<V>::reserve(&vector_of<V>(c), vector_of<V>(c).count + room);
-    return d;
+    V &v = vector_of<V>(mvr_sem_desc_ensure_component(d, kind));
+    // A failed reserve leaves the appends to grow the vector themselves.
+    mvr::Vector<V>::reserve(&v, v.count + room);
+    return &v;
   }
 };
 
@@ -76,25 +85,23 @@ struct Hypothesis {
 struct HandleKind {
   DescKind kind;
   MvrEntityPtrVector *(*get)(const MvrSemDesc *);
-  void (*push)(MvrSemDesc *, MvrEntityPtr);
   void (*append_all)(MvrSemDesc *, const MvrSemDesc *);
 };
 
-constexpr HandleKind kAtoms{DescKind::atoms, mvr_sem_desc_get_atoms, mvr_sem_desc_push_atom,
-                            mvr_sem_desc_append_all_atoms};
-constexpr HandleKind kNegs{DescKind::negs, mvr_sem_desc_get_negs, mvr_sem_desc_push_neg,
-                           mvr_sem_desc_append_all_negs};
+constexpr HandleKind kAtoms{DescKind::atoms, mvr_sem_desc_get_atoms, mvr_sem_desc_append_all_atoms};
+constexpr HandleKind kNegs{DescKind::negs, mvr_sem_desc_get_negs, mvr_sem_desc_append_all_negs};
 
 void abduce_handles(Hypothesis &h, const MvrSemDesc *s, const MvrSemDesc *d, const HandleKind &k, double &p) {
   const MvrEntityPtrVector *supply = k.get(s);
   const MvrEntityPtrVector *demand = k.get(d);
   if (has_some(supply)) {
-    MvrSemDesc *target = nullptr;
+    mvr::HandleSet supplied(supply);
+    MvrEntityPtrVector *target = nullptr;
     for (uint32_t i = 0; i < count_of(demand); ++i) {
       MvrEntityPtr a = demand->storage[i];
-      if (mvr::Vector<MvrEntityPtrVector>::index_of(supply, a) != MVR_NOT_FOUND) continue;
-      if (!target) target = h.reserve<MvrEntityPtrVector>(k.kind, demand->count - i);
-      if (target) k.push(target, a);
+      if (supplied.contains(a)) continue;
+      if (!target) target = h.reserve_vector<MvrEntityPtrVector>(k.kind, demand->count - i);
+      if (target) mvr::Vector<MvrEntityPtrVector>::push(target, a);
     }
   } else if (has_some(demand)) {
     if (MvrSemDesc *target = h.get()) k.append_all(target, d);

@@ -1,6 +1,7 @@
 // Compatibility of two descriptions in normal form: whether their conjunction
 // is free of a clash, decided structurally and without allocating.
 #include "containers/vector.h"
+#include "matchmaking/handle_summary.h"
 #include "matchmaking/matchmaking.h"
 
 bool mvr_sem_desc_negation_compatible(const MvrSemDesc *x, const MvrSemDesc *y) {
@@ -8,8 +9,9 @@ bool mvr_sem_desc_negation_compatible(const MvrSemDesc *x, const MvrSemDesc *y) 
   if (!negs || negs->count == 0) return true;
   const MvrEntityPtrVector *atoms = mvr_sem_desc_get_atoms(x);
   if (!atoms) return true;
+  mvr::HandleSet negated(negs);
   for (uint32_t i = 0; i < atoms->count; ++i)
-    if (mvr::Vector<MvrEntityPtrVector>::index_of(negs, atoms->storage[i]) != MVR_NOT_FOUND) return false;
+    if (negated.contains(atoms->storage[i])) return false;
   return true;
 }
 

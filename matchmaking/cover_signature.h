@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "description/sem_desc.h"
+#include "matchmaking/handle_summary.h"
 #include "marvolt.h"
 
 namespace mvr::cover {
@@ -31,8 +32,8 @@ struct Signature {
   // (such restrictions are never stored by the additions, but may be pushed).
   bool trivial = false;
 
-  static uint32_t bit_index(MvrEntityPtr h) { return static_cast<uint32_t>((h * 0x9E3779B97F4A7C15u) >> 58); }
-  static uint64_t bit(MvrEntityPtr h) { return uint64_t{1} << bit_index(h); }
+  static uint32_t bit_index(MvrEntityPtr h) { return handle_bit_index(h); }
+  static uint64_t bit(MvrEntityPtr h) { return handle_bit(h); }
   static uint64_t of(const MvrEntityPtrVector *v) {
     uint64_t m = 0;
     for (uint32_t i = 0; i < count_of(v); ++i) m |= bit(v->storage[i]);
