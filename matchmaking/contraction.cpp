@@ -15,6 +15,7 @@
 #include "containers/vector.h"
 #include "description/sem_desc.h"
 #include "kb/kb.h"
+#include "reasoner/reasoner.h"
 #include "matchmaking/matchmaking.h"
 
 namespace {
@@ -37,15 +38,16 @@ struct Contraction {
   double penalty = 0.0;
 
   // Moves from K to G, scanning K's atoms from the last to the first, every
-  // atom that is a concept of the knowledge base and for which `goes` holds.
-  // Removal drops the component with its last atom, so the vector is fetched
-  // again after each one.
+  // atom that is a concept of the knowledge base and for whose normal form
+  // `goes` holds. Removal drops the component with its last atom, so the
+  // vector is fetched again after each one.
   template <class Goes>
   void give_up_atoms(Goes goes) {
     const MvrEntityPtrVector *atoms = mvr_sem_desc_get_atoms(keep);
     for (uint32_t j = count_of(atoms); j-- > 0;) {
       MvrEntityPtr b = atoms->storage[j];
-      if (!mvr_kb_find_concept(kb, b) || !goes(b)) continue;
+      const MvrSemDesc *normal_form = mvr_kb_normalized_concept(kb, b);
+      if (!normal_form || !goes(normal_form)) continue;
       mvr_sem_desc_remove_atom_at(keep, j);
       mvr_sem_desc_push_atom(give_up, b);
       atoms = mvr_sem_desc_get_atoms(keep);
@@ -63,7 +65,12 @@ struct Contraction {
       if (mvr::Vector<MvrEntityPtrVector>::index_of(negs, a) == MVR_NOT_FOUND) continue;
       mvr_sem_desc_remove_atom(keep, a);
       if (!mvr_sem_desc_has_atom(give_up, a)) mvr_sem_desc_push_atom(give_up, a);
-      give_up_atoms([&](MvrEntityPtr b) { return mvr_reasoner_concept_subsumes(reasoner, a, b); });
+      // Whether a subsumes b, as the reasoner's concept subsumption decides
+      // it, with a's normal form fetched once for all of K's atoms.
+      mvr::ServiceForm subsumer = mvr::ServiceForm::of_concept(kb, a);
+      give_up_atoms([&](const MvrSemDesc *b) {
+        return subsumer.form && mvr_sem_desc_subsumes(subsumer.form, b, kb->vocabulary.bottom);
+      });
       penalty += 1.0;
     }
   }
@@ -100,7 +107,7 @@ struct Contraction {
       if (m >= r.cardinality) continue;
       mvr_sem_desc_remove_gt(keep, r.role);
       mvr_sem_desc_push_gt(give_up, r.role, r.cardinality);
-      give_up_atoms([&](MvrEntityPtr b) { return mvr_gt_role_subsumes_sem_desc(r, mvr_kb_normalized_concept(kb, b)); });
+      give_up_atoms([&](const MvrSemDesc *b) { return mvr_gt_role_subsumes_sem_desc(r, b); });
       const MvrCardinalityRoleVector *kept = mvr_sem_desc_get_gts(keep);
       uint32_t j = last_of_role(kept, r.role);
       if (j != MVR_NOT_FOUND && kept->storage[j].cardinality >= r.cardinality) {
@@ -126,7 +133,7 @@ struct Contraction {
       if (n <= r.cardinality) continue;
       mvr_sem_desc_remove_lt(keep, r.role);
       mvr_sem_desc_push_lt(give_up, r.role, r.cardinality);
-      give_up_atoms([&](MvrEntityPtr b) { return mvr_lt_role_subsumes_sem_desc(r, mvr_kb_normalized_concept(kb, b)); });
+      give_up_atoms([&](const MvrSemDesc *b) { return mvr_lt_role_subsumes_sem_desc(r, b); });
       const MvrCardinalityRoleVector *kept = mvr_sem_desc_get_lts(keep);
       uint32_t j = last_of_role(kept, r.role);
       if (j != MVR_NOT_FOUND && kept->storage[j].cardinality <= r.cardinality) {
