@@ -35,7 +35,10 @@ bool mvr_sem_desc_is_compatible(const MvrSemDesc *first, const MvrSemDesc *secon
   if (!mvr_sem_desc_negation_compatible(first, second) || !mvr_sem_desc_negation_compatible(second, first) ||
       !mvr_sem_desc_cardinality_compatible(first, second) || !mvr_sem_desc_cardinality_compatible(second, first))
     return false;
+  return mvr_sem_desc_fillers_compatible(first, second, bottom);
+}
 
+bool mvr_sem_desc_fillers_compatible(const MvrSemDesc *first, const MvrSemDesc *second, MvrEntityPtr bottom) {
   const MvrUniversalRoleVector *first_uvs = mvr_sem_desc_get_uvs(first);
   if (!first_uvs || first_uvs->count == 0) return true;
   const MvrUniversalRoleVector *second_uvs = mvr_sem_desc_get_uvs(second);

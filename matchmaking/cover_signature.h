@@ -8,6 +8,7 @@
 
 #include "description/sem_desc.h"
 #include "matchmaking/handle_summary.h"
+#include "matchmaking/matchmaking.h"
 #include "marvolt.h"
 
 namespace mvr::cover {
@@ -59,14 +60,19 @@ struct Signature {
     for (uint32_t i = 0; i < count_of(l); ++i) trivial |= l->storage[i].cardinality == MVR_UNBOUNDED;
   }
 
-  // False only when mvr_sem_desc_is_compatible(first, second) is true for
-  // certain: second is not in bottom form and no clash test, nor a filler
-  // on a shared universal role that an at-least restriction of either side
-  // requires, has anything to compare.
-  static bool may_clash(const Signature &first, const Signature &second) {
-    return second.bottom || (first.atoms & second.negs) || (first.negs & second.atoms) ||
-           (first.gts & second.lts) || (first.lts & second.gts) ||
-           (first.uvs & second.uvs & (first.gts | second.gts));
+  // mvr_sem_desc_is_compatible(first, second, bottom) for the descriptions
+  // these signatures summarize, with each of its tests left out when the
+  // signatures show that it has nothing to compare: a clash needs a handle
+  // or role the two share, and fillers are compared only on a universal role
+  // both restrict that an at-least restriction of either side requires.
+  static bool compatible(const MvrSemDesc *first, const Signature &f, const MvrSemDesc *second,
+                         const Signature &s, MvrEntityPtr bottom) {
+    if (s.bottom) return f.bottom;
+    if ((f.atoms & s.negs) && !mvr_sem_desc_negation_compatible(first, second)) return false;
+    if ((f.negs & s.atoms) && !mvr_sem_desc_negation_compatible(second, first)) return false;
+    if ((f.gts & s.lts) && !mvr_sem_desc_cardinality_compatible(first, second)) return false;
+    if ((f.lts & s.gts) && !mvr_sem_desc_cardinality_compatible(second, first)) return false;
+    return !(f.uvs & s.uvs & (f.gts | s.gts)) || mvr_sem_desc_fillers_compatible(first, second, bottom);
   }
   // False only when mvr_sem_desc_contributes_to(candidate, rest) is false
   // for certain.

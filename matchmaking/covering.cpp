@@ -19,7 +19,6 @@
 // (cover_signature.h) tells without reading their descriptions. Only the
 // winner of a pass gets its hypothesis built.
 #include <cmath>
-#include <cstring>
 
 #include "containers/alloc.h"
 #include "containers/entity_table.h"
@@ -28,6 +27,7 @@
 #include "kb/kb.h"
 #include "kb/unfold.h"
 #include "matchmaking/cover_signature.h"
+#include "matchmaking/handle_summary.h"
 #include "matchmaking/matchmaking.h"
 
 namespace {
@@ -38,19 +38,21 @@ using mvr::cover::ReachBound;
 using mvr::cover::Signature;
 
 bool shares_handle(const MvrEntityPtrVector *mine, const MvrEntityPtrVector *theirs) {
-  if (!has_some(mine)) return false;
-  for (uint32_t i = 0; i < count_of(theirs); ++i)
-    if (mvr::Vector<MvrEntityPtrVector>::index_of(mine, theirs->storage[i]) != MVR_NOT_FOUND) return true;
+  if (!has_some(mine) || !has_some(theirs)) return false;
+  mvr::HandleSet held(mine);
+  for (uint32_t i = 0; i < theirs->count; ++i)
+    if (held.contains(theirs->storage[i])) return true;
   return false;
 }
 
 // The number of the demand's handles that the supply lacks, as abduction
 // counts them: all of them when the supply has none of the kind.
 uint32_t missing_handles(const MvrEntityPtrVector *supply, const MvrEntityPtrVector *demand) {
-  if (!has_some(supply)) return count_of(demand);
+  if (!has_some(supply) || !has_some(demand)) return count_of(demand);
+  mvr::HandleSet supplied(supply);
   uint32_t missing = 0;
-  for (uint32_t i = 0; i < count_of(demand); ++i)
-    if (mvr::Vector<MvrEntityPtrVector>::index_of(supply, demand->storage[i]) == MVR_NOT_FOUND) ++missing;
+  for (uint32_t i = 0; i < demand->count; ++i)
+    if (!supplied.contains(demand->storage[i])) ++missing;
   return missing;
 }
 
@@ -92,18 +94,12 @@ struct Candidates {
     return items && chosen;
   }
 
-  void remove_at(uint32_t i) {
-    std::memmove(items + i, items + i + 1, sizeof(Candidate) * (count - i - 1));
-    --count;
-  }
-
   // Whether c is compatible with every choice made since it was last looked
   // at (each choice taken first), and so with all of them.
   bool fits_choices(Candidate &c, MvrEntityPtr bottom) {
     for (; c.checked < chosen_count; ++c.checked) {
       const Choice &q = chosen[c.checked];
-      if (Signature::may_clash(q.signature, c.signature) && !mvr_sem_desc_is_compatible(q.desc, c.desc, bottom))
-        return false;
+      if (!Signature::compatible(q.desc, q.signature, c.desc, c.signature, bottom)) return false;
     }
     return true;
   }
@@ -309,8 +305,7 @@ MvrCoverResult mvr_sem_desc_cover(const MvrSemDesc *request, MvrKb *kb) {
     if (!(entry->type & 1u)) continue;
     mvr_kb_unfold_and_normalize(kb, entry->description);
     Signature signature(entry->description, bottom);
-    if (Signature::may_clash(signature, wanted) && !mvr_sem_desc_is_compatible(entry->description, request, bottom))
-      continue;
+    if (!Signature::compatible(entry->description, signature, request, wanted, bottom)) continue;
     first.offer(Candidate{individuals->keys[i], entry->description, signature, INFINITY, 0});
   }
   uint32_t pick = first.finish();
@@ -327,10 +322,12 @@ MvrCoverResult mvr_sem_desc_cover(const MvrSemDesc *request, MvrKb *kb) {
     result.uncovered = rest;
     rest_penalty = mvr_sem_desc_abduction_max_penalty(rest);
     candidates.chosen[candidates.chosen_count++] = Choice{c.desc, c.signature};
-    candidates.remove_at(pick);
 
+    // The next pass compacts the candidates as it goes, leaving out the one
+    // just chosen.
     Pass next(candidates, result.uncovered, rest_penalty, bottom);
-    for (uint32_t i = 0; i < candidates.count; ++i) next.offer(candidates.items[i]);
+    for (uint32_t i = 0; i < candidates.count; ++i)
+      if (i != pick) next.offer(candidates.items[i]);
     pick = next.finish();
   }
   return result;

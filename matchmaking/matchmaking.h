@@ -11,6 +11,9 @@ bool mvr_sem_desc_negation_compatible(const MvrSemDesc *x, const MvrSemDesc *y);
 // True when no at-least restriction (>= n R) of x asks for more than y's
 // at-most restriction on R allows (unbounded when y has none on R).
 bool mvr_sem_desc_cardinality_compatible(const MvrSemDesc *x, const MvrSemDesc *y);
+// The last test of compatibility: no universal filler of y on a role where
+// some successor must exist clashes with x's filler on that role.
+bool mvr_sem_desc_fillers_compatible(const MvrSemDesc *x, const MvrSemDesc *y, MvrEntityPtr bottom);
 
 // Component-wide appends: when `source` holds the kind, `target` gets the
 // component (created if absent, also when the source's is empty) and every

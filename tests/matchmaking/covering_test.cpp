@@ -9,6 +9,7 @@
 
 #include "containers/entity_table.h"
 #include "kb/kb.h"
+#include "matchmaking/cover_signature.h"
 #include "matchmaking/matchmaking.h"
 #include "support/desc_text.h"
 #include "support/failing_alloc.h"
@@ -323,6 +324,26 @@ TEST(CoveringProperties, ScoreWithoutHypothesisEqualsTheHypothesisMaximumPenalty
               mvr_sem_desc_abduction_max_penalty(r.hypothesis))
         << describe(supply.get()) << " | " << describe(demand.get());
     mvr_sem_desc_free(r.hypothesis);
+  }
+}
+
+// The summaries covering reads instead of descriptions: compatibility from
+// signatures is compatibility, contribution is never ruled out wrongly, and
+// the bound on a candidate's reach is never below its reach.
+TEST(CoveringProperties, SignaturesAgreeWithTheTestsTheyStandFor) {
+  mvr::test::RandomSemDescShape shape = individual_shape();
+  shape.bottom_percent = 5;
+  mvr::test::RandomSemDesc random(41, shape);
+  const MvrEntityPtr bottom = shape.bottom;
+  for (int i = 0; i < 4000; ++i) {
+    SemDescPtr a = i % 3 ? random.next_normalized() : random.next(), b = random.next_normalized();
+    mvr::cover::Signature sa(a.get(), bottom), sb(b.get(), bottom);
+    ASSERT_EQ(mvr::cover::Signature::compatible(a.get(), sa, b.get(), sb, bottom),
+              mvr_sem_desc_is_compatible(a.get(), b.get(), bottom))
+        << describe(a.get()) << " | " << describe(b.get());
+    if (mvr_sem_desc_contributes_to(a.get(), b.get())) ASSERT_TRUE(mvr::cover::Signature::may_contribute(sa, sb));
+    double reach = mvr_sem_desc_abduction_max_penalty(b.get()) - mvr_sem_desc_abduced_max_penalty(a.get(), b.get());
+    ASSERT_GE(mvr::cover::ReachBound(b.get()).of(sa), reach) << describe(a.get()) << " | " << describe(b.get());
   }
 }
 
