@@ -11,8 +11,11 @@
 // against it, so their atoms carry their ancestors and what those imply.
 //
 // Counters: allocs/call (mvr::mem_alloc_calls per operation), offers/s
-// (items_per_second), and for covering the number chosen, the candidates
-// scored and, for the literal loop, the abductions it makes.
+// (items_per_second), and for covering the number chosen, the hypotheses
+// built (abductions: one per choice; the other candidates are scored without
+// building one) and the abductions the literal greedy loop makes for the same
+// covering. The ranking runs on 1000 offers, which stay in cache, and on
+// 100000, which do not.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
