@@ -327,8 +327,8 @@ BENCHMARK(BM_CoverLiteralLoop)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchma
 
 // The ranking a marketplace runs for one request: each offer that clashes
 // with the request is contracted and abduced against what the request
-// keeps, the others are abduced directly; then sorted by (incompatible
-// first loses, contraction penalty, abduction penalty).
+// keeps, the others are abduced directly; then sorted by contraction
+// penalty (0 for a compatible offer), then abduction penalty.
 void BM_RankWithContraction(benchmark::State &state) {
   const size_t n = static_cast<size_t>(state.range(0));
   Marketplace &m = marketplace();
