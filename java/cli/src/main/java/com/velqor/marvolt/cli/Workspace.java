@@ -160,7 +160,7 @@ final class Workspace implements AutoCloseable {
 
     Reports.Cover cover(OWLEntity request, OWLClass offersClass) {
         Engine.Cover cover = engine.cover(request, offers(request, offersClass), progress);
-        return new Reports.Cover(fileName(), entity(request), describe(request),
+        return new Reports.Cover(fileName(), entity(request), describe(request), cover.consistentRequest(),
             offersClass == null ? null : entity(offersClass),
             cover.selected().stream().map(c -> new Reports.Chosen(entity(c.individual()), c.description())).toList(),
             cover.uncovered());
