@@ -178,6 +178,18 @@ class MarvoltReasonerTest {
     }
 
     @Test
+    void aSuperclassOfADefinedClassDoesNotNarrowItsDefinition() {
+        // Dog meets Pet's definition; Pet ⊑ Cute cannot be held beside it and is reported.
+        MarvoltReasoner r = new MarvoltReasonerFactory().createReasoner(ontology(
+                "EquivalentClasses(:Pet ObjectIntersectionOf(:Animal ObjectMinCardinality(1 :owner)))",
+                "SubClassOf(:Pet :Cute)",
+                "SubClassOf(:Dog ObjectIntersectionOf(:Animal ObjectMinCardinality(1 :owner)))"));
+        assertEquals("Animal Pet Thing", names(r.getSuperClasses(cls("Dog"), false)));
+        assertEquals(1, r.mapping().report().of(FragmentReport.Kind.OUTSIDE).size());
+        r.dispose();
+    }
+
+    @Test
     void anInconsistentOntologyAnswersOnlyThatItIsInconsistent() {
         MarvoltReasoner r = new MarvoltReasonerFactory().createReasoner(
                 ontology("SubClassOf(:CatDog ObjectIntersectionOf(:Cat ObjectComplementOf(:Cat)))",
