@@ -103,7 +103,7 @@ struct Java {
 Java java;
 Pair *pair;
 
-// Calls per second, from which scripts/bench_jni.sh takes ns per call.
+// Reports calls per second (each iteration is a batch of kBatch calls).
 void per_call(benchmark::State &state) { state.SetItemsProcessed(state.iterations() * kBatch); }
 
 // Fails the case when a Java loop threw.
