@@ -6,11 +6,12 @@
 // state and descriptions are shared, so the difference is the crossing.
 // scripts/bench_jni.sh runs it and prints the crossing's share of the call.
 //
-// Every case times batches of kBatch calls and reports calls per second.
+// Every case times batches of kBatch calls; see time_batches.
 #include <benchmark/benchmark.h>
 #include <jni.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <initializer_list>
@@ -103,8 +104,23 @@ struct Java {
 Java java;
 Pair *pair;
 
-// Calls per second, from which scripts/bench_jni.sh takes ns per call.
-void per_call(benchmark::State &state) { state.SetItemsProcessed(state.iterations() * kBatch); }
+// Times each batch of kBatch calls made by batch(); false stops the case.
+// Reports calls per second and best_ns: ns per call in the fastest batch,
+// which a busy machine disturbs least (a batch is shorter than a time slice).
+template <class Batch>
+void time_batches(benchmark::State &state, Batch batch) {
+  double best = 1e300;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    bool ok = batch();
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!ok) return;
+    state.SetIterationTime(seconds);
+    best = std::min(best, seconds);
+  }
+  state.SetItemsProcessed(state.iterations() * kBatch);
+  state.counters["best_ns"] = best * 1e9 / kBatch;
+}
 
 // Fails the case when a Java loop threw.
 bool java_failed(benchmark::State &state) {
@@ -115,7 +131,7 @@ bool java_failed(benchmark::State &state) {
 }
 
 void BM_Abduction_C(benchmark::State &state) {
-  for (auto _ : state) {
+  time_batches(state, [] {
     double sum = 0;
     for (int i = 0; i < kBatch; ++i) {
       MvrAbductionResult a = mvr_sem_desc_abduce(pair->offer, pair->request);
@@ -123,43 +139,40 @@ void BM_Abduction_C(benchmark::State &state) {
       mvr_sem_desc_free(a.hypothesis);
     }
     benchmark::DoNotOptimize(sum);
-  }
-  per_call(state);
+    return true;
+  });
 }
 
 void BM_Abduction_Java(benchmark::State &state) {
-  for (auto _ : state) {
+  time_batches(state, [&] {
     benchmark::DoNotOptimize(java.env->CallStaticLongMethod(java.loops, java.abduction, handle(pair->offer),
                                                             handle(pair->request), kBatch));
-    if (java_failed(state)) return;
-  }
-  per_call(state);
+    return !java_failed(state);
+  });
 }
 
 void BM_Compatibility_C(benchmark::State &state) {
-  for (auto _ : state) {
+  time_batches(state, [] {
     int sum = 0;
     for (int i = 0; i < kBatch; ++i) sum += mvr_reasoner_sem_desc_is_compatible(pair->r, pair->offer, pair->request);
     benchmark::DoNotOptimize(sum);
-  }
-  per_call(state);
+    return true;
+  });
 }
 
 void BM_Compatibility_Java(benchmark::State &state) {
-  for (auto _ : state) {
+  time_batches(state, [&] {
     benchmark::DoNotOptimize(java.env->CallStaticLongMethod(java.loops, java.compatibility, handle(pair->r),
                                                             handle(pair->offer), handle(pair->request), kBatch));
-    if (java_failed(state)) return;
-  }
-  per_call(state);
+    return !java_failed(state);
+  });
 }
 
 void BM_BareCall_Java(benchmark::State &state) {
-  for (auto _ : state) {
+  time_batches(state, [&] {
     benchmark::DoNotOptimize(java.env->CallStaticLongMethod(java.loops, java.bare_call, kBatch));
-    if (java_failed(state)) return;
-  }
-  per_call(state);
+    return !java_failed(state);
+  });
 }
 
 // Starts the virtual machine with the binding's jars and has it load this
@@ -211,7 +224,8 @@ int run(int argc, char **argv) {
            benchmark::RegisterBenchmark("BM_Compatibility_Java", BM_Compatibility_Java),
            benchmark::RegisterBenchmark("BM_BareCall_Java", BM_BareCall_Java),
        }) {
-    // The least disturbed repetition, for a machine that is not idle.
+    b->UseManualTime();
+    // Over repetitions, the fastest (of every column, best_ns included).
     b->ComputeStatistics("min", [](const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); });
   }
   benchmark::RunSpecifiedBenchmarks();

@@ -9,13 +9,17 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DMARVOLT_TESTS=OFF -DMARVOLT_BENCH=ON >/dev/null
 cmake --build build/bench -j "$(nproc)" --target bench_jni_crossing >/dev/null
-# Repetitions interleaved at random, each case keeping its fastest one (thread
-# CPU time): the least disturbed on a shared machine. A case times batches of
-# 1000 calls.
-out=$(./build/bench/bench/bench_jni_crossing --benchmark_format=csv --benchmark_min_time=0.3 \
-        --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
+# Each case times batches of 1000 calls and reports the fastest batch
+# (best_ns, ns per call); repetitions interleaved at random, the fastest
+# kept: what a shared machine disturbs least.
+out=$(./build/bench/bench/bench_jni_crossing --benchmark_format=csv --benchmark_min_time=0.2 \
+        --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
         2>/dev/null)
-ns() { echo "$out" | awk -F, -v n="\"BM_$1_min\"" '$1 == n {print $4 / 1000}'; }
+ns() {
+  echo "$out" | awk -F, -v n="\"BM_$1/manual_time_min\"" '
+    /^name,/ { for (i = 1; i <= NF; ++i) if ($i == "\"best_ns\"") col = i }
+    $1 == n { print $col }'
+}
 printf 'bare native call from Java: %.1f ns\n' "$(ns BareCall_Java)"
 for name in Abduction Compatibility; do
   awk -v n="$name" -v c="$(ns "${name}_C")" -v j="$(ns "${name}_Java")" 'BEGIN {
