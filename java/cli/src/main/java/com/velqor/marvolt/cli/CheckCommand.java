@@ -28,7 +28,7 @@ final class CheckCommand implements Callable<Integer> {
         try (Progress progress = Progress.forStandardError();
              Workspace workspace = Workspace.open(ontology.file, progress)) {
             List<Reports.Reported> reported = workspace.reported();
-            out.println(workspace.fileName() + ": " + workspace.fragmentSummary());
+            out.println(workspace.fileName() + ": " + workspace.fragmentCounts());
             for (Reports.Reported axiom : reported) {
                 out.println();
                 out.println(axiom.status() + ": " + axiom.axiom());

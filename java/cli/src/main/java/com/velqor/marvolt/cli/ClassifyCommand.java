@@ -9,6 +9,7 @@ import java.util.List;
 import java.util.Map;
 import java.util.Set;
 import java.util.concurrent.Callable;
+import java.util.function.Function;
 import org.semanticweb.owlapi.model.OWLClass;
 import picocli.CommandLine.Command;
 import picocli.CommandLine.Mixin;
@@ -56,7 +57,7 @@ final class ClassifyCommand implements Callable<Integer> {
                     unsatisfiable.stream().map(workspace::entity).toList(), taxonomy, workspace.fragment()));
             } else {
                 out.println("Taxonomy of " + workspace.fileName() + ":");
-                printTree(out, workspace, children, nodes.get(0));
+                printTree(out, children, nodes.get(0), node -> String.join(" = ", workspace.names(node)));
                 out.println("Unsatisfiable classes: " + (unsatisfiable.isEmpty() ? "none"
                     : String.join(", ", unsatisfiable.stream().map(workspace::name).toList())));
                 out.println("Coherent: " + (coherent ? "yes" : "no"));
@@ -68,23 +69,21 @@ final class ClassifyCommand implements Callable<Integer> {
 
     /**
      * The tree from the top: a node, then its children one level deeper; a node
-     * met again shows only its classes. Walked with an explicit stack, so that a
-     * hierarchy thousands of levels deep prints like any other.
+     * met again shows only its classes, and " ..." when it has children. Walked
+     * with an explicit stack, so that a hierarchy thousands of levels deep
+     * prints like any other.
      */
-    private static void printTree(PrintWriter out, Workspace workspace, Map<Engine.ClassNode,
-            List<Engine.ClassNode>> children, Engine.ClassNode top) {
+    static void printTree(PrintWriter out, Map<Engine.ClassNode, List<Engine.ClassNode>> children,
+            Engine.ClassNode top, Function<Engine.ClassNode, String> names) {
         record Visit(Engine.ClassNode node, int depth) {}
         Deque<Visit> pending = new ArrayDeque<>();
         pending.push(new Visit(top, 0));
         Set<Engine.ClassNode> printed = new HashSet<>();
-        StringBuilder indent = new StringBuilder();
         while (!pending.isEmpty()) {
             Visit visit = pending.pop();
             List<Engine.ClassNode> below = children.get(visit.node());
             boolean again = !printed.add(visit.node());
-            indent.setLength(0);
-            indent.append("  ".repeat(visit.depth()));
-            out.println(indent + String.join(" = ", workspace.names(visit.node()))
+            out.println("  ".repeat(visit.depth()) + names.apply(visit.node())
                 + (again && !below.isEmpty() ? " ..." : ""));
             if (!again) {
                 for (int i = below.size() - 1; i >= 0; i--) {

@@ -74,10 +74,11 @@ final class MatchCommand implements Callable<Integer> {
             out.println("Request " + Texts.labelled(requestReport.name(), requestReport.label()));
             out.println("  " + Texts.description(requestDescription));
             out.println();
-            String of = offersClass == null ? "offers" : "offers of " + workspace.name(offersClass);
-            out.println(ranking.isEmpty() ? "No " + of + " to rank."
-                : shown < ranking.size() ? "Best " + shown + " of " + ranking.size() + " " + of + ":"
-                : ranking.size() + " " + of + ", best first:");
+            String of = offersClass == null ? "" : " of " + workspace.name(offersClass);
+            out.println(ranking.isEmpty() ? "No offers" + of + " to rank."
+                : shown < ranking.size() ? "Best " + shown + " of " + ranking.size() + " offers" + of + ":"
+                : ranking.size() == 1 ? "1 offer" + of + ":"
+                : ranking.size() + " offers" + of + ", best first:");
             for (Reports.Ranked offer : ranked) {
                 out.println();
                 out.printf("%2d. %s%n", offer.rank(), Texts.labelled(offer.offer().name(), offer.offer().label()));

@@ -66,15 +66,21 @@ final class Workspace implements AutoCloseable {
         return engine.reported();
     }
 
-    /** "154 logical axioms, all mapped" or the counts of what was not. */
+    /** "154 logical axioms, all mapped" or the counts of what was not, with the way to the reasons. */
     String fragmentSummary() {
+        Reports.Fragment f = fragment();
+        return fragmentCounts() + (f.mapped() == f.logicalAxioms() ? "" : " (see 'marvolt check')");
+    }
+
+    /** The counts alone, for 'marvolt check' itself. */
+    String fragmentCounts() {
         Reports.Fragment f = fragment();
         String axioms = f.logicalAxioms() + (f.logicalAxioms() == 1 ? " logical axiom" : " logical axioms");
         if (f.mapped() == f.logicalAxioms()) {
             return axioms + ", all mapped";
         }
         return axioms + ": " + f.mapped() + " mapped, " + f.approximated() + " approximated, "
-            + f.outside() + " outside the fragment (see 'marvolt check')";
+            + f.outside() + " outside the fragment";
     }
 
     /** An ontology with logical axioms of which none maps gives the engine nothing to reason with. */
