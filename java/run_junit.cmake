@@ -6,13 +6,15 @@
 set(env)
 if(PRELOAD)
   # The JVM handles its own SIGSEGV (implicit null checks), so ASan must leave
-  # the signal alone; LeakSanitizer cannot trace a JVM's threads, so leaks are
-  # left to the C++ suites. Findings inside the JVM itself are suppressed.
+  # the signal alone. LeakSanitizer stays off here: the JVM's own leaks would
+  # drown the library's; FailureLeakTest checks the library's failure paths
+  # in child JVMs instead, and the C++ suites the rest. Findings inside the
+  # JVM itself are suppressed.
   set(env ${CMAKE_COMMAND} -E env LD_PRELOAD=${PRELOAD}
       ASAN_OPTIONS=detect_leaks=0:handle_segv=0:allow_user_segv_handler=1:abort_on_error=1:halt_on_error=1:suppressions=${CMAKE_CURRENT_LIST_DIR}/jvm.asan.supp)
 endif()
 execute_process(
-  COMMAND ${env} ${JAVA} -Xcheck:jni -Dmarvolt.library=${LIBRARY} -Dmarvolt.java=${JAVA}
+  COMMAND ${env} ${JAVA} -Xcheck:jni -Dmarvolt.library=${LIBRARY} -Dmarvolt.java=${JAVA} -Dmarvolt.preload=${PRELOAD}
           -Dmarvolt.classpath=${CLASSPATH} -cp ${CONSOLE}:${CLASSPATH}
           org.junit.platform.console.ConsoleLauncher --disable-banner --disable-ansi-colors --details=tree
           --fail-if-no-tests --scan-class-path ${TEST_JAR}

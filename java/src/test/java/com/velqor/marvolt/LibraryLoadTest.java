@@ -14,6 +14,7 @@ import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.List;
+import java.util.Map;
 import java.util.jar.JarEntry;
 import java.util.jar.JarFile;
 import javax.tools.JavaCompiler;
@@ -45,10 +46,24 @@ class LibraryLoadTest {
     /** Runs the main class in a child JVM checking JNI use; its output. */
     static String child(String mainClass, String classpath, String... options)
             throws IOException, InterruptedException {
+        return child(Map.of(), mainClass, classpath, options);
+    }
+
+    /**
+     * The same with these environment variables set; options before the
+     * first that does not start with a dash are the JVM's, the rest the main
+     * class's arguments.
+     */
+    static String child(Map<String, String> env, String mainClass, String classpath, String... optionsAndArgs)
+            throws IOException, InterruptedException {
         List<String> command = new ArrayList<>(List.of(JAVA, "-Xcheck:jni", "-Dmarvolt.library=" + LIBRARY));
-        command.addAll(List.of(options));
+        int i = 0;
+        while (i < optionsAndArgs.length && optionsAndArgs[i].startsWith("-")) command.add(optionsAndArgs[i++]);
         command.addAll(List.of("-cp", classpath, mainClass));
-        Process p = new ProcessBuilder(command).redirectErrorStream(true).start();
+        command.addAll(Arrays.asList(optionsAndArgs).subList(i, optionsAndArgs.length));
+        ProcessBuilder builder = new ProcessBuilder(command).redirectErrorStream(true);
+        builder.environment().putAll(env);
+        Process p = builder.start();
         String out = new String(p.getInputStream().readAllBytes(), StandardCharsets.UTF_8);
         assertEquals(0, p.waitFor(), out);
         assertFalse(out.contains("WARNING in native method") || out.contains("FATAL"), out);

@@ -30,6 +30,12 @@ public final class OutOfMemoryProbe {
         for (int i = 0; i < 2000; ++i) SemanticDescription.Native.addAtomic(d, i);
         long other = SemanticDescription.Native.alloc();
 
+        // Load the classes and bind the natives first: a class loaded with the
+        // heap full would throw before any native runs. These calls make no
+        // array.
+        Reasoner.Native.descMaxPenalty(d);
+        ReasonerMetadata.Native.getMaxRSS();
+
         Throwable componentList = null, resultArray = null, string = null;
         fill();
         try {
@@ -37,10 +43,14 @@ public final class OutOfMemoryProbe {
         } catch (Throwable t) {
             componentList = t;
         }
-        try {
-            Reasoner.Native.descAbduction(other, d);  // the first array of length 2
-        } catch (Throwable t) {
-            resultArray = t;
+        // The first array of length 2, asked for repeatedly: each failure must
+        // release its hypothesis (FailureLeakTest counts on more than one).
+        for (int i = 0; i < 20; ++i) {
+            try {
+                Reasoner.Native.descAbduction(other, d);
+            } catch (Throwable t) {
+                if (resultArray == null) resultArray = t;
+            }
         }
         try {
             ReasonerMetadata.Native.getVersion();

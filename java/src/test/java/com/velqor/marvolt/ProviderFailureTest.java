@@ -1,17 +1,18 @@
 package com.velqor.marvolt;
 
-import static com.velqor.marvolt.Descs.all;
 import static com.velqor.marvolt.Descs.atoms;
-import static com.velqor.marvolt.Descs.withUniversals;
+import static com.velqor.marvolt.ProviderFaults.BAD_VOCABULARIES;
+import static com.velqor.marvolt.ProviderFaults.BOOM;
+import static com.velqor.marvolt.ProviderFaults.FAULTS;
+import static com.velqor.marvolt.ProviderFaults.failing;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertNotEquals;
 import static org.junit.jupiter.api.Assertions.assertSame;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
+import com.velqor.marvolt.ProviderFaults.Fault;
 import com.velqor.marvolt.Reasoner.Native;
-import java.util.List;
-import java.util.function.Function;
 import java.util.stream.Stream;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.Arguments;
@@ -24,90 +25,27 @@ import org.junit.jupiter.api.Test;
  * and making no further call into Java.
  */
 class ProviderFailureTest {
-    static final RuntimeException BOOM = new IllegalStateException("boom");
-
-    /** A provider whose answer for one call is replaced. */
-    static TestProvider failing(String call, Function<TestProvider, Object> answer) {
-        TestProvider p = new TestProvider() {
-            private Object override(String name, Object normal) {
-                if (!name.equals(call)) return normal;
-                Object a = answer.apply(this);
-                if (a instanceof RuntimeException e) throw e;
-                return a;
-            }
-
-            @Override
-            public long[] getAtomicConceptPtrs() {
-                return (long[]) override("concepts", super.getAtomicConceptPtrs());
-            }
-
-            @Override
-            public SemDesc getConceptDescription(long c) {
-                return (SemDesc) override("concept " + c, super.getConceptDescription(c));
-            }
-
-            @Override
-            public long[] getIndividualPtrs() {
-                return (long[]) override("individuals", super.getIndividualPtrs());
-            }
-
-            @Override
-            public SemDesc getIndividualDescription(long i) {
-                return (SemDesc) override("individual " + i, super.getIndividualDescription(i));
-            }
-        };
-        p.concept(10, atoms(11)).concept(11, new SemDesc()).concept(12, new SemDesc());
-        p.individual(100, atoms(10)).individual(101, atoms(11)).individual(102, atoms(12));
-        return p;
-    }
-
-    static SemDesc cyclic() {
-        SemDesc d = atoms(5);
-        d.entityPtr = 30;
-        d.uvRoles = new SemDesc[] {d};
-        return d;
-    }
-
     static Stream<Arguments> faults() {
-        return Stream.of(
-                Arguments.of("concepts", (Function<TestProvider, Object>) p -> BOOM, IllegalStateException.class,
-                             "boom"),
-                Arguments.of("concept 11", (Function<TestProvider, Object>) p -> BOOM, IllegalStateException.class,
-                             "boom"),
-                Arguments.of("concept 10", (Function<TestProvider, Object>) p -> null,
-                             NullPointerException.class, "getConceptDescription(10) returned null"),
-                Arguments.of("individuals", (Function<TestProvider, Object>) p -> BOOM,
-                             IllegalStateException.class, "boom"),
-                Arguments.of("individual 101", (Function<TestProvider, Object>) p -> BOOM,
-                             IllegalStateException.class, "boom"),
-                Arguments.of("individual 101", (Function<TestProvider, Object>) p -> null,
-                             NullPointerException.class, "getIndividualDescription(101) returned null"),
-                Arguments.of("individual 101",
-                             (Function<TestProvider, Object>) p -> withUniversals(atoms(3), all(30, atoms(4)), null),
-                             NullPointerException.class, "SemDesc.uvRoles[1] is null"),
-                Arguments.of("concept 12", (Function<TestProvider, Object>) p -> withUniversals(new SemDesc(), cyclic()),
-                             IllegalArgumentException.class, "nested deeper"));
+        return FAULTS.stream().map(f -> Arguments.of(f.call(), f.message(), f));
     }
 
-    @ParameterizedTest(name = "{0} answers {3}")
+    @ParameterizedTest(name = "{0} answers {1}")
     @MethodSource("faults")
-    void allocFailsWithTheFault(String call, Function<TestProvider, Object> answer,
-                                Class<? extends Throwable> expected, String message) {
-        TestProvider p = failing(call, answer);
-        Throwable t = assertThrows(expected, () -> Native.alloc(p));
+    void allocFailsWithTheFault(String call, String message, Fault fault) {
+        TestProvider p = failing(fault);
+        Throwable t = assertThrows(fault.expected(), () -> Native.alloc(p));
         assertTrue(t.getMessage().contains(message), t.getMessage());
         if (t instanceof IllegalStateException) assertSame(BOOM, t, "the provider's own exception");
         assertEquals(call, p.calls.get(p.calls.size() - 1), "no call into Java after the fault");
     }
 
-    @ParameterizedTest(name = "{0} answers {3}")
+    @ParameterizedTest(name = "{0} answers {1}")
     @MethodSource("faults")
-    void loadIndividualsFailsAndUnloadsWhatItLoaded(String call, Function<TestProvider, Object> answer,
-                                                    Class<? extends Throwable> expected, String message) {
+    void loadIndividualsFailsAndUnloadsWhatItLoaded(String call, String message, Fault fault) {
         if (!call.startsWith("individual")) return;  // loading individuals asks for nothing else
         long r = Native.alloc(new TestProvider().individual(100, atoms(7)).individual(200, atoms(8)));
-        TestProvider p = failing(call, answer);
-        Throwable t = assertThrows(expected, () -> Native.loadIndividuals(r, p, 4));
+        TestProvider p = failing(fault);
+        Throwable t = assertThrows(fault.expected(), () -> Native.loadIndividuals(r, p, 4));
         assertTrue(t.getMessage().contains(message), t.getMessage());
         assertEquals(call, p.calls.get(p.calls.size() - 1), "no call into Java after the fault");
         assertEquals(0L, Native.individualGetDesc(r, 101), "the failing individual is not loaded");
@@ -120,9 +58,7 @@ class ProviderFailureTest {
     }
 
     static Stream<Arguments> badVocabularies() {
-        return Stream.of(Arguments.of(null, NullPointerException.class, "vocabularyPtrs is null"),
-                         Arguments.of(new long[0], IllegalArgumentException.class, "has 0 elements"),
-                         Arguments.of(new long[] {1}, IllegalArgumentException.class, "has 1 elements"));
+        return BAD_VOCABULARIES.stream().map(v -> Arguments.of(v.handles(), v.expected(), v.message()));
     }
 
     @ParameterizedTest

@@ -40,12 +40,16 @@ import org.semanticweb.owlapi.model.parameters.Imports;
  *   <li>{@code SubClassOf(A C)}: C joins A's description (all of A's such axioms
  *       conjoined) and the named classes among C's conjuncts become A's told
  *       subsumers. With owl:Thing as subclass, C joins the top concept's
- *       description, which holds for every concept.
+ *       description, which holds for every concept. A defined class takes no
+ *       further superclass: with A ≡ D it would also say D ⊑ C, which the
+ *       engine cannot hold (only an approximation joins C to the definition).
  *   <li>{@code EquivalentClasses} with one class expression C: a definition,
  *       given to the first named member without one; the named members are
  *       named equivalences of each other. Without a class expression, only
  *       named equivalences.
- *   <li>{@code DisjointClasses} of named classes: each gets the others' negations.
+ *   <li>{@code DisjointClasses} of named classes: each gets the others' negations,
+ *       a defined class none (its partners' negations of it say the same);
+ *       two defined members are outside the fragment.
  *   <li>{@code ClassAssertion(C i)}: C joins i's description; individuals
  *       without assertions have the empty description.
  *   <li>{@code ObjectPropertyRange(R C)} and {@code FunctionalObjectProperty(R)}
@@ -106,7 +110,12 @@ public final class FragmentMapper {
         ontology.objectPropertiesInSignature(imports()).sorted()
                 .forEach(p -> handles.addRole(p.getIRI()));
         ontology.individualsInSignature(imports()).sorted().forEach(i -> individual(i.getIRI()));
-        ontology.axioms(imports()).sorted().forEach(this::axiom);
+        // Definitions first: a superclass or a disjointness of a class is read
+        // according to whether the class is defined. (The OWL API's order of
+        // axioms has them first anyway, so the order of reading is unchanged.)
+        List<OWLAxiom> axioms = ontology.axioms(imports()).sorted().toList();
+        axioms.stream().filter(a -> a instanceof OWLEquivalentClassesAxiom).forEach(this::axiom);
+        axioms.stream().filter(a -> !(a instanceof OWLEquivalentClassesAxiom)).forEach(this::axiom);
 
         Terminology.Builder t = Terminology.builder(EntityHandles.TOP, EntityHandles.BOTTOM);
         for (Map.Entry<Long, Pending> e : classes.entrySet()) {
@@ -232,6 +241,15 @@ public final class FragmentMapper {
         DescriptionBuilder d = new DescriptionBuilder();
         expression(a.getSuperClass(), approximating(), d, notes);
         Pending p = pending(sub.asOWLClass());
+        if (p.defined) {
+            // A ≡ C and A ⊑ D also say C ⊑ D, which the engine cannot hold:
+            // conjoined, D would make the definition ask for more than C.
+            if (!options.approximate()) {
+                throw new OutsideFragmentException(sub + " has a definition; a further superclass of a defined class "
+                                                   + "is outside the fragment");
+            }
+            notes.add(0, "a superclass of the defined " + sub + " read as part of its definition");
+        }
         p.description.and(d.content());
         if (!sub.isOWLThing()) {
             told(a.getSuperClass(), p);
@@ -348,13 +366,37 @@ public final class FragmentMapper {
                                   + ": only disjointness of named classes is mapped");
             }
         }
+        disjoint(a, ops);
+    }
+
+    /**
+     * Each member gets the others' negations, except that a defined member
+     * takes none: B ⊑ ¬A alone says that A and B are disjoint, while ¬B in
+     * A's definition would make it ask for more. Two defined members leave
+     * their disjointness to no one, which only an approximation can map.
+     */
+    private void disjoint(OWLDisjointClassesAxiom a, List<OWLClassExpression> ops) {
+        List<String> notes = new ArrayList<>();
+        for (OWLClassExpression e : ops) {
+            for (OWLClassExpression other : ops) {
+                if (!other.equals(e) && !e.isOWLNothing() && !other.isOWLNothing() && defined(e)
+                    && (defined(other) || other.isOWLThing())) {
+                    if (!options.approximate()) {
+                        throw new OutsideFragmentException("the disjointness of the defined " + e + " and " + other
+                                                           + " would change a definition; it is outside the fragment");
+                    }
+                    notes.add("the disjointness of the defined " + e + " and " + other + " read as part of "
+                              + e + "'s definition");
+                }
+            }
+        }
         for (OWLClassExpression e : ops) {
             if (e.isOWLNothing() || e.isOWLThing()) {
                 continue;
             }
             Pending p = pending(e.asOWLClass());
             for (OWLClassExpression other : ops) {
-                if (other.equals(e) || other.isOWLNothing()) {
+                if (other.equals(e) || other.isOWLNothing() || p.defined && !defined(other) && !other.isOWLThing()) {
                     continue;
                 }
                 if (other.isOWLThing()) { // disjoint with everything: unsatisfiable
@@ -365,7 +407,12 @@ public final class FragmentMapper {
                 }
             }
         }
-        mapped++;
+        done(a, notes);
+    }
+
+    private boolean defined(OWLClassExpression named) {
+        Pending p = classes.get(handles.classHandle(named.asOWLClass().getIRI()));
+        return p != null && p.defined;
     }
 
     private void classAssertion(OWLClassAssertionAxiom a) {

@@ -69,16 +69,51 @@ class FragmentMapperTest {
         assertTrue(concept(m, "P").toldSubsumers().isEmpty());
     }
 
+    /**
+     * A ≡ B ⊓ ∀r.C with A ⊑ D also says B ⊓ ∀r.C ⊑ D; conjoined, D would narrow
+     * the definition. Disjointness with a primitive class is carried by that
+     * class's negation alone.
+     */
+    static final String[] DEFINED = {
+        "EquivalentClasses(:A ObjectIntersectionOf(:B ObjectAllValuesFrom(:r :C)))",
+        "EquivalentClasses(:F ObjectMinCardinality(1 :r))",
+        "SubClassOf(:A :D)",
+        "DisjointClasses(:A :E)",
+        "DisjointClasses(:A :F)",
+    };
+
     @Test
-    void subclassAxiomsOfADefinedClassJoinItsDefinition() {
-        // A ≡ B and A ⊑ C together say A ≡ B ⊓ C.
-        MappedOntology m = FragmentMapper.map(ontology("EquivalentClasses(:A :B ObjectAllValuesFrom(:r :C))",
-                                                       "SubClassOf(:A :D)"));
+    void aDefinedClassTakesNoFurtherSuperclassOrNegation() {
+        MappedOntology m = FragmentMapper.map(ontology(DEFINED));
         Terminology.Concept a = concept(m, "A");
-        assertTrue(a.defined(), "the first named member without a definition takes it");
-        assertEquals(List.of(c(m, "B")), a.namedEquivalences());
-        assertEquals(List.of(c(m, "D")), a.description().atoms());
-        assertEquals(1, a.description().universals().size());
+        assertTrue(a.defined());
+        assertEquals(new DescriptionBuilder().atom(c(m, "B")).all(r(m, "r"), new DescriptionBuilder().atom(c(m, "C")))
+                             .content(), a.description());
+        assertEquals(List.of(c(m, "B")), a.toldSubsumers());
+        assertEquals(List.of(c(m, "A")), concept(m, "E").description().negated());
+        assertTrue(concept(m, "F").description().negated().isEmpty());
+
+        List<FragmentReport.Finding> outside = m.report().of(FragmentReport.Kind.OUTSIDE);
+        assertEquals(2, outside.size(), outside.toString());
+        assertEquals(m.report().findings(), outside);
+        for (FragmentReport.Finding f : outside) {
+            boolean subclass = f.axiom() instanceof org.semanticweb.owlapi.model.OWLSubClassOfAxiom;
+            assertTrue(f.reason().contains(subclass ? "has a definition" : "would change a definition"), f.reason());
+        }
+        assertEquals(3, m.report().mappedAxioms());
+    }
+
+    @Test
+    void approximationJoinsThemToTheDefinitionAndSaysSo() {
+        MappedOntology m = FragmentMapper.map(ontology(DEFINED), MappingOptions.APPROXIMATE);
+        Terminology.Concept a = concept(m, "A");
+        assertTrue(a.defined());
+        assertEquals(List.of(c(m, "B"), c(m, "D")), a.description().atoms().stream().sorted().toList());
+        assertEquals(List.of(c(m, "F")), a.description().negated(), "E carries its own disjointness");
+        assertEquals(List.of(c(m, "A")), concept(m, "F").description().negated());
+        assertEquals(List.of(c(m, "B"), c(m, "D")), a.toldSubsumers().stream().sorted().toList());
+        assertEquals(2, m.report().of(FragmentReport.Kind.APPROXIMATED).size(), m.report().findings().toString());
+        assertTrue(m.report().of(FragmentReport.Kind.OUTSIDE).isEmpty());
     }
 
     @Test

@@ -155,6 +155,7 @@ class MarvoltReasonerTest {
     @Test
     void metadataPrecomputationAndFreshEntities() {
         assertEquals("Marvolt", reasoner.getReasonerName());
+        assertEquals(com.velqor.marvolt.ReasonerMetadata.name(), new MarvoltReasonerFactory().getReasonerName());
         var v = reasoner.getReasonerVersion();
         assertEquals(java.util.List.of(1, 0, 0), java.util.List.of(v.getMajor(), v.getMinor(), v.getPatch()));
         assertEquals(Set.of(InferenceType.CLASS_HIERARCHY), reasoner.getPrecomputableInferenceTypes());
@@ -177,6 +178,18 @@ class MarvoltReasonerTest {
     }
 
     @Test
+    void aSuperclassOfADefinedClassDoesNotNarrowItsDefinition() {
+        // Dog meets Pet's definition; Pet ⊑ Cute cannot be held beside it and is reported.
+        MarvoltReasoner r = new MarvoltReasonerFactory().createReasoner(ontology(
+                "EquivalentClasses(:Pet ObjectIntersectionOf(:Animal ObjectMinCardinality(1 :owner)))",
+                "SubClassOf(:Pet :Cute)",
+                "SubClassOf(:Dog ObjectIntersectionOf(:Animal ObjectMinCardinality(1 :owner)))"));
+        assertEquals("Animal Pet Thing", names(r.getSuperClasses(cls("Dog"), false)));
+        assertEquals(1, r.mapping().report().of(FragmentReport.Kind.OUTSIDE).size());
+        r.dispose();
+    }
+
+    @Test
     void anInconsistentOntologyAnswersOnlyThatItIsInconsistent() {
         MarvoltReasoner r = new MarvoltReasonerFactory().createReasoner(
                 ontology("SubClassOf(:CatDog ObjectIntersectionOf(:Cat ObjectComplementOf(:Cat)))",
@@ -196,6 +209,9 @@ class MarvoltReasonerTest {
         assertEquals("DogPet", names(buffering.getSubClasses(cls("Pet"), true)));
         assertEquals("Cat DogPet", names(immediate.getSubClasses(cls("Pet"), true)));
         assertEquals(1, buffering.getPendingChanges().size());
+        assertEquals(org.semanticweb.owlapi.reasoner.BufferingMode.BUFFERING, buffering.getBufferingMode());
+        assertEquals(org.semanticweb.owlapi.reasoner.BufferingMode.NON_BUFFERING, immediate.getBufferingMode());
+        assertTrue(immediate.getPendingChanges().isEmpty());
         buffering.flush();
         assertEquals("Cat DogPet", names(buffering.getSubClasses(cls("Pet"), true)));
         buffering.dispose();

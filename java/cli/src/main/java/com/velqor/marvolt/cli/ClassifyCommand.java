@@ -1,9 +1,12 @@
 package com.velqor.marvolt.cli;
 
 import java.io.PrintWriter;
+import java.util.ArrayDeque;
 import java.util.ArrayList;
+import java.util.Deque;
 import java.util.HashSet;
 import java.util.List;
+import java.util.Map;
 import java.util.Set;
 import java.util.concurrent.Callable;
 import org.semanticweb.owlapi.model.OWLClass;
@@ -38,7 +41,8 @@ final class ClassifyCommand implements Callable<Integer> {
              Workspace workspace = Workspace.open(ontology.file, progress)) {
             workspace.requireSomethingMapped();
             workspace.classify();
-            List<Engine.ClassNode> nodes = workspace.taxonomyNodes();
+            Map<Engine.ClassNode, List<Engine.ClassNode>> children = workspace.taxonomy();
+            List<Engine.ClassNode> nodes = List.copyOf(children.keySet());
             List<OWLClass> unsatisfiable = workspace.unsatisfiableClasses();
             boolean coherent = workspace.isCoherent();
             if (json) {
@@ -52,7 +56,7 @@ final class ClassifyCommand implements Callable<Integer> {
                     unsatisfiable.stream().map(workspace::entity).toList(), taxonomy, workspace.fragment()));
             } else {
                 out.println("Taxonomy of " + workspace.fileName() + ":");
-                printTree(out, workspace, nodes.get(0), 0, new HashSet<>());
+                printTree(out, workspace, children, nodes.get(0));
                 out.println("Unsatisfiable classes: " + (unsatisfiable.isEmpty() ? "none"
                     : String.join(", ", unsatisfiable.stream().map(workspace::name).toList())));
                 out.println("Coherent: " + (coherent ? "yes" : "no"));
@@ -62,16 +66,30 @@ final class ClassifyCommand implements Callable<Integer> {
         return 0;
     }
 
-    /** A node, then its children one level deeper; a node met again shows only its classes. */
-    private static void printTree(PrintWriter out, Workspace workspace, Engine.ClassNode node, int depth,
-            Set<Engine.ClassNode> printed) {
-        List<Engine.ClassNode> children = workspace.children(node);
-        boolean again = !printed.add(node);
-        String names = String.join(" = ", workspace.names(node));
-        out.println("  ".repeat(depth) + names + (again && !children.isEmpty() ? " ..." : ""));
-        if (!again) {
-            for (Engine.ClassNode child : children) {
-                printTree(out, workspace, child, depth + 1, printed);
+    /**
+     * The tree from the top: a node, then its children one level deeper; a node
+     * met again shows only its classes. Walked with an explicit stack, so that a
+     * hierarchy thousands of levels deep prints like any other.
+     */
+    private static void printTree(PrintWriter out, Workspace workspace, Map<Engine.ClassNode,
+            List<Engine.ClassNode>> children, Engine.ClassNode top) {
+        record Visit(Engine.ClassNode node, int depth) {}
+        Deque<Visit> pending = new ArrayDeque<>();
+        pending.push(new Visit(top, 0));
+        Set<Engine.ClassNode> printed = new HashSet<>();
+        StringBuilder indent = new StringBuilder();
+        while (!pending.isEmpty()) {
+            Visit visit = pending.pop();
+            List<Engine.ClassNode> below = children.get(visit.node());
+            boolean again = !printed.add(visit.node());
+            indent.setLength(0);
+            indent.append("  ".repeat(visit.depth()));
+            out.println(indent + String.join(" = ", workspace.names(visit.node()))
+                + (again && !below.isEmpty() ? " ..." : ""));
+            if (!again) {
+                for (int i = below.size() - 1; i >= 0; i--) {
+                    pending.push(new Visit(below.get(i), visit.depth() + 1));
+                }
             }
         }
     }

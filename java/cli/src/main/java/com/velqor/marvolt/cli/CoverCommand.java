@@ -53,7 +53,8 @@ final class CoverCommand implements Callable<Integer> {
             out.println("Request " + Texts.labelled(cover.request().name(), cover.request().label()));
             out.println("  " + Texts.description(cover.requestDescription()));
             out.println();
-            out.println(cover.selected().isEmpty() ? "Chosen: none" : "Chosen:");
+            out.println(!cover.requestConsistent() ? "Chosen: none (the request is inconsistent)"
+                : cover.selected().isEmpty() ? "Chosen: none" : "Chosen:");
             for (Reports.Chosen chosen : cover.selected()) {
                 out.println("  " + Texts.labelled(chosen.individual().name(), chosen.individual().label()));
                 out.println("    " + Texts.description(chosen.description()));

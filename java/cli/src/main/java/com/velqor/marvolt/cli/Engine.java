@@ -224,12 +224,15 @@ final class Engine implements AutoCloseable {
     /** A chosen offer and its description, in Manchester syntax. */
     record Chosen(OWLNamedIndividual individual, String description) {}
 
-    record Cover(List<Chosen> selected, String uncovered) {}
+    /** The chosen offers, whether the request is satisfiable at all, and what stays uncovered. */
+    record Cover(List<Chosen> selected, boolean consistentRequest, String uncovered) {}
 
     /**
-     * Covers the request with the offers alone: every other loaded individual,
-     * the request itself included, is first set aside (type 2), since covering
-     * draws on the individuals of type 1.
+     * Covers the request with the consistent offers alone: every other loaded
+     * individual, the request itself and self-contradicting offers included, is
+     * first set aside (type 2), since covering draws on the individuals of type 1.
+     * Covering would otherwise take an unsatisfiable offer as covering an
+     * unsatisfiable request entirely; such a request is covered by nothing.
      */
     Cover cover(OWLEntity request, List<OWLNamedIndividual> offers, Progress progress) {
         Reasoner r = reasoner(progress);
@@ -238,8 +241,11 @@ final class Engine implements AutoCloseable {
             offerHandles.add(mapped.handle(offer));
         }
         try (SemanticDescription demand = request(request, r)) {
+            if (!r.isSatisfiable(demand)) {
+                return new Cover(List.of(), false, render(demand));
+            }
             for (long individual : r.individuals(1).keySet()) {
-                if (!offerHandles.contains(individual)) {
+                if (!offerHandles.contains(individual) || !r.isConsistent(individual)) {
                     r.tellIndividualType(individual, 2);
                 }
             }
@@ -248,7 +254,7 @@ final class Engine implements AutoCloseable {
                 for (Map.Entry<Long, SemanticDescription> e : new LinkedHashMap<>(covering.selected()).entrySet()) {
                     chosen.add(new Chosen(mapped.individual(e.getKey()), render(e.getValue())));
                 }
-                return new Cover(chosen, render(covering.uncovered()));
+                return new Cover(chosen, true, render(covering.uncovered()));
             }
         }
     }

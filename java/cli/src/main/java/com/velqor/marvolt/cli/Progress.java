@@ -12,16 +12,19 @@ import java.util.function.Supplier;
  * second. A step that ends sooner prints nothing, and nothing at all is
  * printed unless standard error is a terminal: the launcher tests that and
  * sets {@code marvolt.progress}; without the launcher, an attached console
- * stands in for the test.
+ * stands in for the test. {@code marvolt.progress.delay} changes the delay
+ * (milliseconds), so that scripts can see every step reported.
  */
 final class Progress implements AutoCloseable {
     private static final long DELAY_MILLIS = 1000;
 
     private final PrintStream err;
+    private final long delayMillis;
     private final ScheduledExecutorService timer;
 
-    private Progress(PrintStream err, boolean enabled) {
+    Progress(PrintStream err, boolean enabled, long delayMillis) {
         this.err = err;
+        this.delayMillis = delayMillis;
         this.timer = enabled ? Executors.newSingleThreadScheduledExecutor(runnable -> {
             Thread thread = new Thread(runnable, "marvolt-progress");
             thread.setDaemon(true);
@@ -32,35 +35,65 @@ final class Progress implements AutoCloseable {
     static Progress forStandardError() {
         String told = System.getProperty("marvolt.progress");
         boolean terminal = told != null ? Boolean.parseBoolean(told) : System.console() != null;
-        return new Progress(System.err, terminal);
+        return new Progress(System.err, terminal, Long.getLong("marvolt.progress.delay", DELAY_MILLIS));
     }
 
     static Progress silent() {
-        return new Progress(System.err, false);
+        return new Progress(System.err, false, DELAY_MILLIS);
     }
 
-    /** Runs one step; if it is still running after the delay, says so and later how long it took. */
+    /** The step whose notice ends the last line printed, still waiting for its " done"; null when none. */
+    private Object openLine;
+
+    /**
+     * Runs one step; if it is still running after the delay, says so and later
+     * how long it took, on the same line unless a step inside it has reported
+     * in between.
+     */
     <T> T step(String what, Supplier<T> work) {
         if (timer == null) {
             return work.get();
         }
         long start = System.nanoTime();
+        Object self = new Object();
         boolean[] shown = {false};
+        boolean[] finished = {false};
         ScheduledFuture<?> notice = timer.schedule(() -> {
-            synchronized (shown) {
+            synchronized (this) {
+                if (finished[0]) {
+                    return; // the step ended while this notice was on its way
+                }
+                if (openLine != null) {
+                    err.println();
+                }
                 err.print("marvolt: " + what + "...");
                 err.flush();
+                openLine = self;
                 shown[0] = true;
             }
-        }, DELAY_MILLIS, TimeUnit.MILLISECONDS);
+        }, delayMillis, TimeUnit.MILLISECONDS);
+        boolean completed = false;
         try {
-            return work.get();
+            T result = work.get();
+            completed = true;
+            return result;
         } finally {
             notice.cancel(false);
-            synchronized (shown) {
+            synchronized (this) {
+                finished[0] = true;
                 if (shown[0]) {
-                    err.printf(" done in %.1f s%n", (System.nanoTime() - start) / 1e9);
+                    String took = String.format(completed ? " done in %.1f s" : " failed after %.1f s",
+                        (System.nanoTime() - start) / 1e9);
+                    if (openLine == self) {
+                        err.println(took);
+                    } else {
+                        if (openLine != null) {
+                            err.println();
+                        }
+                        err.println("marvolt: " + what + took);
+                    }
                     err.flush();
+                    openLine = null;
                 }
             }
         }

@@ -42,6 +42,7 @@ final class Reports {
 
     record Chosen(Entity individual, String description) {}
 
-    record Cover(String ontology, Entity request, String requestDescription, Entity offers, List<Chosen> selected,
-            String uncovered) {}
+    /** A cover; an inconsistent request (its description unsatisfiable) is covered by nothing. */
+    record Cover(String ontology, Entity request, String requestDescription, boolean requestConsistent,
+            Entity offers, List<Chosen> selected, String uncovered) {}
 }

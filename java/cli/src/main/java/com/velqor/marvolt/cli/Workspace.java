@@ -2,11 +2,13 @@ package com.velqor.marvolt.cli;
 
 import com.velqor.marvolt.Matchmaker;
 import java.nio.file.Path;
-import java.util.ArrayList;
+import java.util.ArrayDeque;
 import java.util.Comparator;
-import java.util.HashSet;
+import java.util.Deque;
+import java.util.LinkedHashMap;
 import java.util.LinkedHashSet;
 import java.util.List;
+import java.util.Map;
 import java.util.Optional;
 import java.util.Set;
 import org.semanticweb.owlapi.formats.PrefixDocumentFormat;
@@ -91,20 +93,24 @@ final class Workspace implements AutoCloseable {
         engine.classify(progress);
     }
 
-    /** The taxonomy's nodes from the top, breadth first, without the bottom node. */
-    List<Engine.ClassNode> taxonomyNodes() {
-        List<Engine.ClassNode> nodes = new ArrayList<>();
-        Set<Engine.ClassNode> seen = new HashSet<>();
-        nodes.add(engine.top(progress));
-        seen.add(nodes.get(0));
-        for (int i = 0; i < nodes.size(); i++) {
-            for (Engine.ClassNode child : children(nodes.get(i))) {
-                if (seen.add(child)) {
-                    nodes.add(child);
-                }
+    /**
+     * The taxonomy's nodes from the top, breadth first, without the bottom node,
+     * each with its direct children; every node's children are asked for once.
+     */
+    Map<Engine.ClassNode, List<Engine.ClassNode>> taxonomy() {
+        Map<Engine.ClassNode, List<Engine.ClassNode>> children = new LinkedHashMap<>();
+        Deque<Engine.ClassNode> pending = new ArrayDeque<>();
+        pending.add(engine.top(progress));
+        while (!pending.isEmpty()) {
+            Engine.ClassNode node = pending.remove();
+            if (children.containsKey(node)) {
+                continue;
             }
+            List<Engine.ClassNode> below = children(node);
+            children.put(node, below);
+            pending.addAll(below);
         }
-        return nodes;
+        return children;
     }
 
     List<Engine.ClassNode> children(Engine.ClassNode node) {
@@ -160,7 +166,7 @@ final class Workspace implements AutoCloseable {
 
     Reports.Cover cover(OWLEntity request, OWLClass offersClass) {
         Engine.Cover cover = engine.cover(request, offers(request, offersClass), progress);
-        return new Reports.Cover(fileName(), entity(request), describe(request),
+        return new Reports.Cover(fileName(), entity(request), describe(request), cover.consistentRequest(),
             offersClass == null ? null : entity(offersClass),
             cover.selected().stream().map(c -> new Reports.Chosen(entity(c.individual()), c.description())).toList(),
             cover.uncovered());
