@@ -114,12 +114,13 @@ struct Walk {
 
 constexpr uint32_t kMaxWalks = 8;
 
-// Whether the list holds at most kMaxWalks distinct nodes.
-bool few_distinct(const MvrNodeVector *parents) {
+// The number of distinct nodes of the list, counting no further than
+// kMaxWalks + 1.
+uint32_t distinct_count(const MvrNodeVector *parents) {
   uint32_t distinct = 0;
-  for (uint32_t i = 0; i < parents->count; ++i)
-    if (NodeVec::index_of(parents, parents->storage[i]) == i && ++distinct > kMaxWalks) return false;
-  return true;
+  for (uint32_t i = 0; i < parents->count && distinct <= kMaxWalks; ++i)
+    if (NodeVec::index_of(parents, parents->storage[i]) == i) ++distinct;
+  return distinct;
 }
 
 // The strict descendants of the parent with the fewest of them (the walks go
@@ -167,7 +168,7 @@ bool mvr_reasoner_bottom_candidates(MvrReasoner *r, const MvrTaxonomyNode *n, co
   const MvrTaxonomy *t = r->taxonomy;
   const MvrTaxonomyNode *bottom = t->bottom;
   NodeVec::remove_all(out);
-  if (!aid || aid->unusable || t->foreign_equivalents || n == t->top || !mvr::few_distinct(parents)) return false;
+  if (!aid || aid->unusable || t->foreign_equivalents || n == t->top || mvr::distinct_count(parents) > mvr::kMaxWalks) return false;
   if (mvr::lists_foreign(t, t->top, &aid->top_checked) || mvr::lists_foreign(t, bottom, &aid->bottom_checked)) {
     aid->unusable = true;
     return false;
@@ -181,9 +182,11 @@ bool mvr_reasoner_bottom_candidates(MvrReasoner *r, const MvrTaxonomyNode *n, co
     ++r->counters.aided_child_searches;
     return true;
   }
-  // The leaves that can pass, possibly repeated.
+  // The leaves that can pass, possibly repeated; the first `below` of them
+  // come from the walk.
   MvrNodeVector *found = NodeVec::alloc();
   bool ok = found && mvr::smallest_descent(parents, bottom, found);
+  const uint32_t below = ok ? found->count : 0;
   if (ok && mvr_node_set_contains(leaves, n)) ok = NodeVec::push(found, const_cast<MvrTaxonomyNode *>(n)) == 0;
   if (ok)
     if (auto *known = static_cast<const MvrEntityPtrVector *>(
@@ -195,6 +198,7 @@ bool mvr_reasoner_bottom_candidates(MvrReasoner *r, const MvrTaxonomyNode *n, co
   // Leaves only, in bucket order, each once.
   struct Slot {
     uint32_t bucket;
+    bool walked;
     MvrTaxonomyNode *node;
   };
   Slot *slots = ok ? static_cast<Slot *>(mvr::mem_alloc(sizeof(Slot) * (found->count + 1))) : nullptr;
@@ -202,7 +206,7 @@ bool mvr_reasoner_bottom_candidates(MvrReasoner *r, const MvrTaxonomyNode *n, co
   if (slots)
     for (uint32_t i = 0; i < found->count; ++i) {
       uint32_t bucket = uhash_get_MvrNodeSet(leaves, found->storage[i]);
-      if (bucket != MVR_NOT_FOUND) slots[slot_count++] = {bucket, found->storage[i]};
+      if (bucket != MVR_NOT_FOUND) slots[slot_count++] = {bucket, i < below, found->storage[i]};
     }
   ok = slots && NodeVec::reserve(out, slot_count) == 0;
   NodeVec::free(found);
@@ -211,10 +215,16 @@ bool mvr_reasoner_bottom_candidates(MvrReasoner *r, const MvrTaxonomyNode *n, co
     aid->unusable = true;
     return false;
   }
-  std::sort(slots, slots + slot_count, [](const Slot &a, const Slot &b) { return a.bucket < b.bucket; });
+  // With one distinct parent, a leaf met walking down from it lies below it,
+  // so the test need not look for the parent among its ancestors.
+  const bool one_parent = mvr::distinct_count(parents) == 1;
+  std::sort(slots, slots + slot_count, [](const Slot &a, const Slot &b) {
+    return a.bucket != b.bucket ? a.bucket < b.bucket : a.walked > b.walked;
+  });
   for (uint32_t i = 0; i < slot_count; ++i) {
     if (i && slots[i].bucket == slots[i - 1].bucket) continue;
-    if (mvr_reasoner_child_test(r, n, slots[i].node, parents)) NodeVec::push(out, slots[i].node);
+    const MvrNodeVector *prune = one_parent && slots[i].walked ? nullptr : parents;
+    if (mvr_reasoner_child_test(r, n, slots[i].node, prune)) NodeVec::push(out, slots[i].node);
   }
   mvr::mem_free(slots);
   ++r->counters.aided_child_searches;
