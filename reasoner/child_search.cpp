@@ -221,6 +221,7 @@ bool mvr_reasoner_bottom_candidates(MvrReasoner *r, const MvrTaxonomyNode *n, co
   std::sort(slots, slots + slot_count, [](const Slot &a, const Slot &b) {
     return a.bucket != b.bucket ? a.bucket < b.bucket : a.walked > b.walked;
   });
+  for (uint32_t i = 0; i < slot_count; ++i) mvr_subsumption_cache_prefetch(r->cache, n->concept_ptr, slots[i].node->concept_ptr);
   for (uint32_t i = 0; i < slot_count; ++i) {
     if (i && slots[i].bucket == slots[i - 1].bucket) continue;
     const MvrNodeVector *prune = one_parent && slots[i].walked ? nullptr : parents;

@@ -34,10 +34,11 @@ void for_each_node(const MvrNodeSet *set, F f) {
 // in bucket order; a candidate already visited contributes nothing).
 // `neighbours` selects parents or children; `qualifies(y)` is the test.
 // `first`, when given, holds the start node's qualifying neighbours already
-// found, in bucket order.
-template <class Neighbours, class Qualifies>
+// found, in bucket order. `prefetch(y)` runs over a node's neighbours before
+// they are tested.
+template <class Neighbours, class Qualifies, class Prefetch>
 MvrNodeVector *search(MvrTaxonomyNode *start, MvrEntityTable *visited, Neighbours neighbours, Qualifies qualifies,
-                      const MvrNodeVector *first = nullptr) {
+                      Prefetch prefetch, const MvrNodeVector *first = nullptr) {
   MvrNodeVector *result = NodeVec::alloc();
   MvrNodeVector *stack = NodeVec::alloc();
   MvrNodeVector *candidates = NodeVec::alloc();
@@ -57,10 +58,12 @@ MvrNodeVector *search(MvrTaxonomyNode *start, MvrEntityTable *visited, Neighbour
     NodeVec::remove_all(candidates);
     if (first && starting)
       NodeVec::append_array(candidates, first->storage, first->count);
-    else
+    else {
+      for_each_node(neighbours(x), prefetch);
       for_each_node(neighbours(x), [&](MvrTaxonomyNode *y) {
         if (qualifies(y)) NodeVec::push(candidates, y);
       });
+    }
     if (candidates->count == 0) {
       NodeVec::push(result, x);
       continue;
@@ -331,7 +334,8 @@ MvrNodeVector *mvr_reasoner_find_parents(MvrReasoner *r, MvrTaxonomyNode *n, Mvr
   const MvrTaxonomy *t = r->taxonomy;
   return search(
       start, visited, [](const MvrTaxonomyNode *x) { return x->children; },
-      [&](MvrTaxonomyNode *y) { return y == n || y == t->top || n == t->bottom || mvr_reasoner_cached_subsumes(r, y, n); });
+      [&](MvrTaxonomyNode *y) { return y == n || y == t->top || n == t->bottom || mvr_reasoner_cached_subsumes(r, y, n); },
+      [&](const MvrTaxonomyNode *y) { mvr_subsumption_cache_prefetch(r->cache, rep(y), rep(n)); });
 }
 
 MvrNodeVector *mvr_reasoner_find_children(MvrReasoner *r, MvrTaxonomyNode *n, MvrTaxonomyNode *start,
@@ -346,7 +350,8 @@ MvrNodeVector *mvr_reasoner_find_children(MvrReasoner *r, MvrTaxonomyNode *n, Mv
   }
   MvrNodeVector *result = search(
       start, visited, [](const MvrTaxonomyNode *x) { return x->parents; },
-      [&](MvrTaxonomyNode *y) { return mvr_reasoner_child_test(r, n, y, parents); }, first);
+      [&](MvrTaxonomyNode *y) { return mvr_reasoner_child_test(r, n, y, parents); },
+      [&](const MvrTaxonomyNode *y) { mvr_subsumption_cache_prefetch(r->cache, rep(n), rep(y)); }, first);
   NodeVec::free(first);
   return result;
 }
