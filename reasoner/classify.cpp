@@ -8,6 +8,7 @@
 
 #include "containers/entity_table.h"
 #include "kb/subsumers.h"
+#include "reasoner/child_search.h"
 
 namespace {
 
@@ -32,8 +33,12 @@ void for_each_node(const MvrNodeSet *set, F f) {
 // neighbour, in depth-first order of the candidates (each node's candidates
 // in bucket order; a candidate already visited contributes nothing).
 // `neighbours` selects parents or children; `qualifies(y)` is the test.
-template <class Neighbours, class Qualifies>
-MvrNodeVector *search(MvrTaxonomyNode *start, MvrEntityTable *visited, Neighbours neighbours, Qualifies qualifies) {
+// `first`, when given, holds the start node's qualifying neighbours already
+// found, in bucket order. `prefetch(y)` runs over a node's neighbours before
+// they are tested.
+template <class Neighbours, class Qualifies, class Prefetch>
+MvrNodeVector *search(MvrTaxonomyNode *start, MvrEntityTable *visited, Neighbours neighbours, Qualifies qualifies,
+                      Prefetch prefetch, const MvrNodeVector *first = nullptr) {
   MvrNodeVector *result = NodeVec::alloc();
   MvrNodeVector *stack = NodeVec::alloc();
   MvrNodeVector *candidates = NodeVec::alloc();
@@ -47,12 +52,18 @@ MvrNodeVector *search(MvrTaxonomyNode *start, MvrEntityTable *visited, Neighbour
   while (stack->count) {
     MvrTaxonomyNode *x = NodeVec::pop(stack);
     if (!at_start && visited_holds(visited, rep(x))) continue;
+    const bool starting = at_start;
     at_start = false;
     uhset_insert_MvrEntityTable(visited, rep(x), nullptr);
     NodeVec::remove_all(candidates);
-    for_each_node(neighbours(x), [&](MvrTaxonomyNode *y) {
-      if (qualifies(y)) NodeVec::push(candidates, y);
-    });
+    if (first && starting)
+      NodeVec::append_array(candidates, first->storage, first->count);
+    else {
+      for_each_node(neighbours(x), prefetch);
+      for_each_node(neighbours(x), [&](MvrTaxonomyNode *y) {
+        if (qualifies(y)) NodeVec::push(candidates, y);
+      });
+    }
     if (candidates->count == 0) {
       NodeVec::push(result, x);
       continue;
@@ -255,9 +266,10 @@ bool mvr_reasoner_cached_subsumes(MvrReasoner *r, const MvrTaxonomyNode *a, cons
   }
   ++r->counters.computed;
   bool subsumes = mvr_reasoner_concept_subsumes(r, rep(a), rep(b));
-  if (subsumes)
+  if (subsumes) {
     mvr_subsumption_cache_set_subsumes(r->cache, rep(a), rep(b));
-  else
+    if (r->child_search) mvr::child_search_aid_record(r->child_search, rep(a), rep(b));
+  } else
     mvr_subsumption_cache_set_not_subsumes(r->cache, rep(a), rep(b));
   return subsumes;
 }
@@ -322,21 +334,36 @@ MvrNodeVector *mvr_reasoner_find_parents(MvrReasoner *r, MvrTaxonomyNode *n, Mvr
   const MvrTaxonomy *t = r->taxonomy;
   return search(
       start, visited, [](const MvrTaxonomyNode *x) { return x->children; },
-      [&](MvrTaxonomyNode *y) { return y == n || y == t->top || n == t->bottom || mvr_reasoner_cached_subsumes(r, y, n); });
+      [&](MvrTaxonomyNode *y) { return y == n || y == t->top || n == t->bottom || mvr_reasoner_cached_subsumes(r, y, n); },
+      [&](const MvrTaxonomyNode *y) { mvr_subsumption_cache_prefetch(r->cache, rep(y), rep(n)); });
 }
 
 MvrNodeVector *mvr_reasoner_find_children(MvrReasoner *r, MvrTaxonomyNode *n, MvrTaxonomyNode *start,
                                           MvrEntityTable *visited, const MvrNodeVector *parents) {
-  return search(
+  // From bottom with parents to prune by, the leaves that can pass are found
+  // from above instead of testing every leaf.
+  MvrNodeVector *first = nullptr;
+  if (start == r->taxonomy->bottom && parents && parents->count && (first = NodeVec::alloc()) &&
+      !mvr_reasoner_bottom_candidates(r, n, parents, first)) {
+    NodeVec::free(first);
+    first = nullptr;
+  }
+  MvrNodeVector *result = search(
       start, visited, [](const MvrTaxonomyNode *x) { return x->parents; },
-      [&](MvrTaxonomyNode *y) { return mvr_reasoner_child_test(r, n, y, parents); });
+      [&](MvrTaxonomyNode *y) { return mvr_reasoner_child_test(r, n, y, parents); },
+      [&](const MvrTaxonomyNode *y) { mvr_subsumption_cache_prefetch(r->cache, rep(n), rep(y)); }, first);
+  NodeVec::free(first);
+  return result;
 }
 
 bool mvr_reasoner_build_taxonomy(MvrReasoner *r, bool coherence_only) {
   Run run{r, coherence_only, vector_alloc_MvrEntityPtr(), uhset_alloc_MvrEntityTable(), uhset_alloc_MvrEntityTable()};
   bool ready = run.deferred && run.parents_visited && run.children_visited;
+  r->child_search = r->plain_child_search ? nullptr : mvr::child_search_aid_alloc();
   // Without its working data a run places nothing and records nothing.
   bool complete = ready && run.run();
+  mvr::child_search_aid_free(r->child_search);
+  r->child_search = nullptr;
   bool coherent = complete && mvr_taxonomy_is_coherent(r->taxonomy);
   vector_free_MvrEntityPtr(run.deferred);
   uhash_free_MvrEntityTable(run.parents_visited);

@@ -12,12 +12,16 @@
 namespace mvr {
 
 // What classification did, for benchmarks: node tests the cache answered,
-// structural tests computed, and satisfiability tests.
+// structural tests computed, satisfiability tests, and children searches from
+// bottom that tested only the leaves that can pass.
 struct ClassificationCounters {
   uint64_t cache_answers;
   uint64_t computed;
   uint64_t satisfiability_tests;
+  uint64_t aided_child_searches;
 };
+
+struct ChildSearchAid;
 
 }  // namespace mvr
 
@@ -27,6 +31,8 @@ struct MvrReasoner {
   MvrClassificationState *classification;
   MvrSubsumptionCache *cache;
   mvr::ClassificationCounters counters;
+  mvr::ChildSearchAid *child_search;  // during a classification run, else null
+  bool plain_child_search;            // tests: every children search tests every leaf
 };
 
 namespace mvr {

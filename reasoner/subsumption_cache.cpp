@@ -62,6 +62,14 @@ int32_t mvr_subsumption_cache_get(const MvrSubsumptionCache *cache, MvrEntityPtr
   return mvr::kCachedUnknown;
 }
 
+void mvr_subsumption_cache_prefetch(const MvrSubsumptionCache *cache, MvrEntityPtr a, MvrEntityPtr b) {
+  if (cache->bucket_count == 0) return;
+  const uint32_t home = mvr::SubsumptionCacheTraits::hash(mvr_concept_pair(a, b)) & (cache->bucket_count - 1);
+  __builtin_prefetch(&cache->flags[home >> 4]);
+  __builtin_prefetch(&cache->keys[home]);
+  __builtin_prefetch(&cache->values[home]);
+}
+
 void mvr_subsumption_cache_set_subsumes(MvrSubsumptionCache *cache, MvrEntityPtr a, MvrEntityPtr b) {
   mvr::add_bits(cache, a, b, mvr::holds_bit(a, b));
 }

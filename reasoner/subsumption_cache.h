@@ -53,6 +53,10 @@ void mvr_subsumption_cache_free(MvrSubsumptionCache *cache);
 // recorded "does not hold".
 int32_t mvr_subsumption_cache_get(const MvrSubsumptionCache *cache, MvrEntityPtr a, MvrEntityPtr b);
 
+// Starts loading the memory that a lookup of a and b will read, so that
+// several lookups about to be made wait for memory together. Changes nothing.
+void mvr_subsumption_cache_prefetch(const MvrSubsumptionCache *cache, MvrEntityPtr a, MvrEntityPtr b);
+
 // Record a fact about a and b. When the cache cannot grow the fact is dropped
 // silently: the cache is only a memo.
 void mvr_subsumption_cache_set_subsumes(MvrSubsumptionCache *cache, MvrEntityPtr a, MvrEntityPtr b);

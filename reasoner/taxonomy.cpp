@@ -102,6 +102,7 @@ void unmap_if(MvrEntityTable *nodes, MvrEntityPtr h, const MvrTaxonomyNode *node
 void adopt(MvrTaxonomy *taxonomy, MvrTaxonomyNode *node, MvrEntityPtr h) {
   if (add_equivalent(node, h) >= 0 && uhmap_set_MvrEntityTable(taxonomy->nodes, h, node, nullptr) >= 0) return;
   uhmap_remove_MvrEntityTable(taxonomy->nodes, h, nullptr, nullptr);
+  taxonomy->foreign_equivalents = true;
 }
 
 }  // namespace
@@ -162,7 +163,7 @@ MvrTaxonomy *mvr_taxonomy_alloc(MvrVocabulary vocabulary) {
   auto *taxonomy = static_cast<MvrTaxonomy *>(mvr::mem_alloc(sizeof(MvrTaxonomy)));
   if (!taxonomy) return nullptr;
   *taxonomy = {mvr_taxonomy_node_alloc(vocabulary.top), mvr_taxonomy_node_alloc(vocabulary.bottom),
-               uhmap_alloc_MvrEntityTable()};
+               uhmap_alloc_MvrEntityTable(), false};
   bool ok = taxonomy->top && taxonomy->bottom && taxonomy->nodes &&
             uhmap_set_MvrEntityTable(taxonomy->nodes, vocabulary.top, taxonomy->top, nullptr) >= 0 &&
             uhmap_set_MvrEntityTable(taxonomy->nodes, vocabulary.bottom, taxonomy->bottom, nullptr) >= 0;
@@ -258,7 +259,7 @@ MvrTaxonomyNode *mvr_taxonomy_merge(MvrTaxonomy *taxonomy, MvrTaxonomyNode *node
   // Top and bottom are never released: a concept told equivalent to both
   // only gains the other handle as an equivalent.
   if (absorbed == taxonomy->top || absorbed == taxonomy->bottom) {
-    add_equivalent(survivor, added);
+    if (add_equivalent(survivor, added) != 0) taxonomy->foreign_equivalents = true;
     return survivor;
   }
   if (absorbed) {

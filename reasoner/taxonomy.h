@@ -38,6 +38,11 @@ struct MvrTaxonomy {
   MvrTaxonomyNode *top;
   MvrTaxonomyNode *bottom;
   MvrEntityTable *nodes;  // map: placed handle -> MvrTaxonomyNode *
+  // Set once some node lists a handle that maps to another node (a concept
+  // merged with top or bottom where those survive, or a handle that could not
+  // be mapped for lack of memory). Searches that rely on every handle of a
+  // node mapping to it check this.
+  bool foreign_equivalents;
 };
 
 // A list of nodes: the entity-handle vector layout with node references.
