@@ -232,7 +232,11 @@ void unfold(MvrKb *kb, MvrSemDesc *d, MvrEntityTable *visited, const UnfoldPath 
         mvr_sem_desc_add(d, entry->description);
       }
     }
-    if (mvr::is_defined(&entry->subsumers) && HandleVec::index_of(&removals, name) == MVR_NOT_FOUND)
+    // A defined name gives way to its definition, except bottom: its atom is
+    // what makes a description unsatisfiable, whatever the provider defines
+    // it as.
+    if (mvr::is_defined(&entry->subsumers) && name != kb->vocabulary.bottom &&
+        HandleVec::index_of(&removals, name) == MVR_NOT_FOUND)
       HandleVec::push(&removals, name);
   }
   for (uint32_t i = 0; i < removals.count; ++i) mvr_sem_desc_remove_atom(d, removals.storage[i]);

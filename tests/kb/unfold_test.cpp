@@ -158,6 +158,27 @@ TEST(NormalizedConcept, UnsatisfiableConceptStaysInBottomFormOnEveryRequest) {
   EXPECT_EQ(describe(d), "2");
 }
 
+// A provider may define the bottom concept itself. Its atom is what marks
+// the bottom form, so unfolding must not remove it as a defined name: an
+// unsatisfiable concept asked for again, or any description naming bottom,
+// stays unsatisfiable.
+TEST(NormalizedConcept, DefinedBottomConceptKeepsDescriptionsUnsatisfiable) {
+  TestProvider source({"concept 2 defined : 11 min 4 5 max 0 5", "concept 10 defined : 12 !12", "concept 11",
+                       "concept 12", "individual 7 : 11 2"});
+  LoadedKb k(source);
+  for (MvrEntityPtr c : {MvrEntityPtr{2}, MvrEntityPtr{10}}) {
+    SCOPED_TRACE(c);
+    MvrSemDesc *d = mvr_kb_normalized_concept(k.kb, c);
+    EXPECT_EQ(describe(d), "2");
+    EXPECT_EQ(mvr_kb_normalized_concept(k.kb, c), d);
+    EXPECT_EQ(describe(d), "2");
+  }
+  EXPECT_EQ(describe(mvr_kb_normalized_individual(k.kb, 7)), "2");
+  SemDescPtr d(parse_description("2 11"));
+  EXPECT_FALSE(mvr_kb_sem_desc_normalize(k.kb, d.get()));
+  EXPECT_EQ(describe(d.get()), "2");
+}
+
 TEST(NormalizedConcept, EditedStoredDescriptionIsComputedAgain) {
   TestProvider source({"concept 10 : 11", "concept 11 : 12", "concept 12"});
   LoadedKb k(source);
