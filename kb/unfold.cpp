@@ -203,7 +203,15 @@ void unfold(MvrKb *kb, MvrSemDesc *d, MvrEntityTable *visited, const UnfoldPath 
   unfold_fillers(kb, d, visited, &path);
 
   MvrEntityPtrVector removals{0, 0, nullptr};
-  if (kb->flags & mvr::kKbTopDescription) {
+  // Every description gets what the terminology tells about top, except the
+  // ones met while top's own description is unfolded: conjoining top's
+  // description there puts it into one of its own fillers (directly or
+  // through a concept the filler names), which doubles it at every level,
+  // the cycle that the filler guard stops for names. Such a description is
+  // left without the unfolded mark, so that it gets top's description when
+  // it is unfolded again outside top's.
+  const bool top_under_way = (kb->flags & mvr::kKbTopDescription) && under_way(kb, kb->vocabulary.top, outer);
+  if ((kb->flags & mvr::kKbTopDescription) && !top_under_way) {
     mvr_sem_desc_add_atom(d, kb->vocabulary.top);
     HandleVec::push(&removals, kb->vocabulary.top);
   }
@@ -244,7 +252,7 @@ void unfold(MvrKb *kb, MvrSemDesc *d, MvrEntityTable *visited, const UnfoldPath 
   if (snapshot.capacity) mvr::mem_free(snapshot.storage);
   if (removals.capacity) mvr::mem_free(removals.storage);
   uhash_free_MvrEntityTable(atom_set);
-  mvr_sem_desc_set_unfolded(d, true);
+  mvr_sem_desc_set_unfolded(d, !top_under_way);
 }
 
 }  // namespace
