@@ -208,8 +208,8 @@ void unfold(MvrKb *kb, MvrSemDesc *d, MvrEntityTable *visited, const UnfoldPath 
   // description there puts it into one of its own fillers (directly or
   // through a concept the filler names), which doubles it at every level,
   // the cycle that the filler guard stops for names. Such a description is
-  // left without the unfolded mark, so that it gets top's description when
-  // it is unfolded again outside top's.
+  // left without marks, so that it gets top's description when it is
+  // unfolded again outside top's.
   const bool top_under_way = (kb->flags & mvr::kKbTopDescription) && under_way(kb, kb->vocabulary.top, outer);
   if ((kb->flags & mvr::kKbTopDescription) && !top_under_way) {
     mvr_sem_desc_add_atom(d, kb->vocabulary.top);
@@ -252,7 +252,12 @@ void unfold(MvrKb *kb, MvrSemDesc *d, MvrEntityTable *visited, const UnfoldPath 
   if (snapshot.capacity) mvr::mem_free(snapshot.storage);
   if (removals.capacity) mvr::mem_free(removals.storage);
   uhash_free_MvrEntityTable(atom_set);
-  mvr_sem_desc_set_unfolded(d, !top_under_way);
+  // Without top's description the expansion is not complete: both marks go,
+  // so that neither unfolding nor normalization takes it as done.
+  if (top_under_way)
+    mvr_sem_desc_set_marks(d, false);
+  else
+    mvr_sem_desc_set_unfolded(d, true);
 }
 
 }  // namespace
