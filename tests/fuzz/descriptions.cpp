@@ -185,13 +185,13 @@ void check_inferences(const MvrSemDesc *a, const MvrSemDesc *b) {
   if (!fuzz::has_empty_filler(dm.d))
     FUZZ_CHECK(mvr_sem_desc_subsumes(dm.d, supplied, kBottom), with_h + " => " + describe(supplied));
   mvr_sem_desc_free(supplied);
-  if (s.satisfiable) {
+  // A restriction with an empty filler (edits can leave one) asks nothing of
+  // abduction, yet structural subsumption asks the supply for a restriction
+  // on its role: such demands are left out here.
+  if (s.satisfiable && !fuzz::has_empty_filler(dm.d)) {
     bool subsumed = mvr_sem_desc_subsumes(dm.d, s.d, kBottom);
     FUZZ_CHECK(mvr_sem_desc_is_empty(r.hypothesis) == subsumed, with_h);
-    // A restriction with an empty filler (edits can leave one) costs
-    // nothing, yet structural subsumption asks the supply for a restriction
-    // on its role: the penalty is 0 without subsumption then.
-    if (!fuzz::has_empty_filler(dm.d)) FUZZ_CHECK((r.penalty == 0.0) == subsumed, with_h);
+    FUZZ_CHECK((r.penalty == 0.0) == subsumed, with_h);
   }
   mvr_sem_desc_free(r.hypothesis);
 
