@@ -203,7 +203,15 @@ void unfold(MvrKb *kb, MvrSemDesc *d, MvrEntityTable *visited, const UnfoldPath 
   unfold_fillers(kb, d, visited, &path);
 
   MvrEntityPtrVector removals{0, 0, nullptr};
-  if (kb->flags & mvr::kKbTopDescription) {
+  // Every description gets what the terminology tells about top, except the
+  // ones met while top's own description is unfolded: conjoining top's
+  // description there puts it into one of its own fillers (directly or
+  // through a concept the filler names), which doubles it at every level,
+  // the cycle that the filler guard stops for names. Such a description is
+  // left without marks, so that it gets top's description when it is
+  // unfolded again outside top's.
+  const bool top_under_way = (kb->flags & mvr::kKbTopDescription) && under_way(kb, kb->vocabulary.top, outer);
+  if ((kb->flags & mvr::kKbTopDescription) && !top_under_way) {
     mvr_sem_desc_add_atom(d, kb->vocabulary.top);
     HandleVec::push(&removals, kb->vocabulary.top);
   }
@@ -232,7 +240,11 @@ void unfold(MvrKb *kb, MvrSemDesc *d, MvrEntityTable *visited, const UnfoldPath 
         mvr_sem_desc_add(d, entry->description);
       }
     }
-    if (mvr::is_defined(&entry->subsumers) && HandleVec::index_of(&removals, name) == MVR_NOT_FOUND)
+    // A defined name gives way to its definition, except bottom: its atom is
+    // what makes a description unsatisfiable, whatever the provider defines
+    // it as.
+    if (mvr::is_defined(&entry->subsumers) && name != kb->vocabulary.bottom &&
+        HandleVec::index_of(&removals, name) == MVR_NOT_FOUND)
       HandleVec::push(&removals, name);
   }
   for (uint32_t i = 0; i < removals.count; ++i) mvr_sem_desc_remove_atom(d, removals.storage[i]);
@@ -240,7 +252,12 @@ void unfold(MvrKb *kb, MvrSemDesc *d, MvrEntityTable *visited, const UnfoldPath 
   if (snapshot.capacity) mvr::mem_free(snapshot.storage);
   if (removals.capacity) mvr::mem_free(removals.storage);
   uhash_free_MvrEntityTable(atom_set);
-  mvr_sem_desc_set_unfolded(d, true);
+  // Without top's description the expansion is not complete: both marks go,
+  // so that neither unfolding nor normalization takes it as done.
+  if (top_under_way)
+    mvr_sem_desc_set_marks(d, false);
+  else
+    mvr_sem_desc_set_unfolded(d, true);
 }
 
 }  // namespace

@@ -164,7 +164,9 @@ struct Run {
     MvrTaxonomy *t = taxonomy();
     const MvrEntityPtrVector *told = entry->subsumers.told_subsumers;
     MvrNodeVector *parents = nullptr;
-    if (!told || told->count == 0) {
+    // A concept told to subsume only itself is told nothing: taking its own
+    // node as parent would leave it without a place below top.
+    if (!told || told->count == 0 || (told->count == 1 && told->storage[0] == c)) {
       parents = single(t->top);
     } else if (told->count == 1) {
       MvrTaxonomyNode *only = mvr_taxonomy_get_node(t, told->storage[0]);

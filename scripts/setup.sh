@@ -14,6 +14,8 @@ packages+=(openjdk-17-jdk-headless junit5)
 packages+=(pkg-config)
 # The OWL adapter: the OWL API, which brings its run-time jars
 packages+=(libowlapi-java)
+# The fuzz targets: clang with libFuzzer and the sanitizer runtimes
+packages+=(clang libclang-rt-dev)
 if [[ "${1:-}" == "--bench" ]]; then
   packages+=(libabsl-dev)
 fi

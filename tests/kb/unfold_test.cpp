@@ -158,6 +158,59 @@ TEST(NormalizedConcept, UnsatisfiableConceptStaysInBottomFormOnEveryRequest) {
   EXPECT_EQ(describe(d), "2");
 }
 
+// A provider may define the bottom concept itself. Its atom is what marks
+// the bottom form, so unfolding must not remove it as a defined name: an
+// unsatisfiable concept asked for again, or any description naming bottom,
+// stays unsatisfiable.
+TEST(NormalizedConcept, DefinedBottomConceptKeepsDescriptionsUnsatisfiable) {
+  TestProvider source({"concept 2 defined : 11 min 4 5 max 0 5", "concept 10 defined : 12 !12", "concept 11",
+                       "concept 12", "individual 7 : 11 2"});
+  LoadedKb k(source);
+  for (MvrEntityPtr c : {MvrEntityPtr{2}, MvrEntityPtr{10}}) {
+    SCOPED_TRACE(c);
+    MvrSemDesc *d = mvr_kb_normalized_concept(k.kb, c);
+    EXPECT_EQ(describe(d), "2");
+    EXPECT_EQ(mvr_kb_normalized_concept(k.kb, c), d);
+    EXPECT_EQ(describe(d), "2");
+  }
+  EXPECT_EQ(describe(mvr_kb_normalized_individual(k.kb, 7)), "2");
+  SemDescPtr d(parse_description("2 11"));
+  EXPECT_FALSE(mvr_kb_sem_desc_normalize(k.kb, d.get()));
+  EXPECT_EQ(describe(d.get()), "2");
+}
+
+// Constituents at every depth.
+uint64_t constituents(const MvrSemDesc *d) {
+  uint64_t n = mvr_sem_desc_count(d);
+  const MvrUniversalRoleVector *uvs = mvr_sem_desc_get_uvs(d);
+  for (uint32_t i = 0; uvs && i < uvs->count; ++i) n += constituents(uvs->storage[i].filler);
+  return n;
+}
+
+// Top's description goes into every unfolded description, but not into the
+// descriptions met inside the unfolding of top's own description: there it
+// would be conjoined into one of its own fillers, doubling at every level.
+// Here top (5, merged with 8) is unsatisfiable, so its stored description
+// loses its marks and is unfolded again on later requests; without the guard
+// the stored descriptions grow without bound as normal forms are requested.
+TEST(NormalizedConcept, TopDescriptionIsNotConjoinedIntoItsOwnFillers) {
+  TestProvider source({"vocabulary 5 1", "concept 5 told 12 9 equiv 8 : max 0 100",
+                       "concept 8 : min 2 100 min 2 102 all 101 (9 min 4 100 min 4 102 max 0 102 "
+                       "all 102 (11 9 max 4 102)) all 102 (max 2 100)",
+                       "concept 9", "concept 12", "concepts 15 7 3 1 4 6 9 10"});
+  LoadedKb k(source);
+  ASSERT_TRUE(k.kb->flags & kKbTopDescription);
+  uint64_t largest = 0;
+  for (int round = 0; round < 3 && largest <= 1000; ++round)
+    for (MvrEntityPtr c = 1; c <= 15 && largest <= 1000; ++c)
+      for (int again = 0; again < 2 && mvr_kb_normalized_concept(k.kb, c); ++again)
+        for (MvrEntityPtr e = 1; e <= 15; ++e)
+          if (MvrConceptEntry *entry = k.entry(e)) largest = std::max(largest, constituents(entry->description));
+  EXPECT_LE(largest, 1000u);
+  EXPECT_EQ(normal_concept(k, 8), "1");
+  EXPECT_EQ(normal_concept(k, 9), "1");
+}
+
 TEST(NormalizedConcept, EditedStoredDescriptionIsComputedAgain) {
   TestProvider source({"concept 10 : 11", "concept 11 : 12", "concept 12"});
   LoadedKb k(source);

@@ -291,6 +291,32 @@ TEST(Classification, TopSubsumesEveryPlacedConcept) {
   EXPECT_EQ(sorted(equivalents(r.get(), kTop)), (Handles{kTop, 10}));
 }
 
+// A provider may tell a concept to subsume itself. That says nothing about
+// where the concept goes: it must not become its own parent and lose its
+// place below top, nor hide its other told subsumers.
+TEST(Classification, ConceptToldToSubsumeItselfKeepsItsPlace) {
+  struct Case {
+    const char *what;
+    std::initializer_list<std::string_view> lines;
+    Handles parents;
+  };
+  const Case cases[] = {
+      {"only itself", {"concept 10 told 10 : min 1 5"}, {kTop}},
+      {"itself and another", {"concept 11", "concept 10 told 10 11 : 11"}, {11}},
+      {"another and itself", {"concept 11", "concept 10 told 11 10 : 11"}, {11}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    TestProvider source(c.lines);
+    ReasonerPtr r = reasoner_of(source);
+    EXPECT_EQ(subsumers(r.get(), 10, false), c.parents);
+    Handles all = subsumers(r.get(), 10, true);
+    EXPECT_NE(std::find(all.begin(), all.end(), kTop), all.end());
+    EXPECT_EQ(std::find(all.begin(), all.end(), MvrEntityPtr{10}), all.end());
+    EXPECT_EQ(subsumed(r.get(), 10, false), Handles{kBottom});
+  }
+}
+
 TEST(Classification, ExhaustedMemory) {
   TestProvider source({"concept 10 told 11 12 : 11 12 !13", "concept 11 told 13 : 13", "concept 12 : min 1 5",
                        "concept 13", "concept 14 equiv 15", "concept 15 equiv 16", "concept 16",
