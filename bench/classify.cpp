@@ -1,8 +1,8 @@
 // Loading and classifying generated terminologies of 10^3 to 2x10^5 concepts.
 //
-// The terminology, concepts 100 + i for i = 0..N-1, in ten levels below
-// sixteen roots, each level a fixed factor larger than the one above (1.4 for
-// 10^3 concepts, 2.7 for 2x10^5):
+// The terminology, concepts 100 + i for i = 0..N-1, in ten levels, the first
+// of sixteen roots, each level a fixed factor larger than the one above
+// (about 1.4 for 10^3 concepts, 2.7 for 2x10^5):
 //   - a told-subsumer hierarchy with multiple inheritance: every concept below
 //     the first level has a told subsumer on the level above, and three in
 //     ten a second one, a neighbour of the first; told subsumers are also the
