@@ -18,8 +18,7 @@ cd "$root"
 script -qec "bin/marvolt classify examples/marketplace.owl >$work/out-terminal" "$work/typescript" \
   >/dev/null </dev/null
 tr -d '\r' <"$work/typescript" >"$work/terminal"
-# Reading the document takes the JVM long enough for its notice to show; quicker
-# steps may end before theirs.
+# With no delay every step is announced before it starts; loading is one of them.
 if ! grep -qE "^marvolt: loading examples/marketplace\.owl\.\.\. done in [0-9]+\.[0-9] s$" "$work/terminal"; then
   echo "FAILED: no progress line for loading on a terminal; it showed:" >&2
   cat "$work/terminal" >&2

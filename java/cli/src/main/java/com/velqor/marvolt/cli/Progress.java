@@ -58,7 +58,7 @@ final class Progress implements AutoCloseable {
         Object self = new Object();
         boolean[] shown = {false};
         boolean[] finished = {false};
-        ScheduledFuture<?> notice = timer.schedule(() -> {
+        Runnable announce = () -> {
             synchronized (this) {
                 if (finished[0]) {
                     return; // the step ended while this notice was on its way
@@ -71,14 +71,24 @@ final class Progress implements AutoCloseable {
                 openLine = self;
                 shown[0] = true;
             }
-        }, delayMillis, TimeUnit.MILLISECONDS);
+        };
+        // With no delay the notice is printed before the step starts, so that
+        // a step quicker than the timer thread is still announced.
+        ScheduledFuture<?> notice = null;
+        if (delayMillis <= 0) {
+            announce.run();
+        } else {
+            notice = timer.schedule(announce, delayMillis, TimeUnit.MILLISECONDS);
+        }
         boolean completed = false;
         try {
             T result = work.get();
             completed = true;
             return result;
         } finally {
-            notice.cancel(false);
+            if (notice != null) {
+                notice.cancel(false);
+            }
             synchronized (this) {
                 finished[0] = true;
                 if (shown[0]) {
