@@ -7,6 +7,7 @@
 #include "reasoner/classify.h"
 
 #include "containers/entity_table.h"
+#include "description/sem_desc.h"
 #include "kb/subsumers.h"
 #include "reasoner/child_search.h"
 
@@ -105,6 +106,42 @@ bool unsatisfiable(MvrReasoner *r, MvrEntityPtr c) {
   if (mvr_kb_is_clash_free(r->kb) || !mvr_kb_concept_may_clash(r->kb, c)) return false;
   ++r->counters.satisfiability_tests;
   return !mvr_reasoner_concept_is_satisfiable(r, c);
+}
+
+// A stored description with both marks is complete: fetching it again reads
+// it and changes nothing, and neither unfolding nor normalization rewrites it
+// afterwards, so it stays complete for the rest of the run.
+void note_form(const MvrTaxonomyNode *x, const mvr::ServiceForm &f) {
+  if (!x->form && f.borrowed() && mvr_sem_desc_is_unfolded(f.form) && mvr_sem_desc_is_normalized(f.form))
+    x->form = f.form;
+}
+
+// mvr_reasoner_concept_subsumes on the representatives. Once both normal
+// forms are known complete, the fetches would only read them, so the test
+// reads the memos instead of looking the concepts up again.
+bool structural_subsumes(MvrReasoner *r, const MvrTaxonomyNode *a, const MvrTaxonomyNode *b) {
+  const MvrEntityPtr bottom = r->kb->vocabulary.bottom;
+  if (a->form && b->form) return mvr_sem_desc_subsumes(a->form, b->form, bottom);
+  // Fetched in the service's order, a first; a's marks are read after b's
+  // fetch, which may have unfolded a again.
+  mvr::ServiceForm fa = mvr::ServiceForm::of_concept(r->kb, rep(a));
+  mvr::ServiceForm fb = mvr::ServiceForm::of_concept(r->kb, rep(b));
+  const bool subsumes = fa.form && fb.form && mvr_sem_desc_subsumes(fa.form, fb.form, bottom);
+  if (!r->plain_node_tests) {
+    note_form(a, fa);
+    note_form(b, fb);
+  }
+  return subsumes;
+}
+
+// Memos of an earlier run are not trusted: the host may have edited stored
+// descriptions in between.
+void forget_forms(MvrTaxonomy *t) {
+  const MvrEntityTable *nodes = t->nodes;
+  for (uint32_t i = 0; nodes && i < nodes->bucket_count; ++i)
+    if (mvr::BucketFlags::is_live(nodes->flags, i) && nodes->values[i])
+      static_cast<MvrTaxonomyNode *>(nodes->values[i])->form = nullptr;
+  t->top->form = t->bottom->form = nullptr;
 }
 
 struct Run {
@@ -267,7 +304,7 @@ bool mvr_reasoner_cached_subsumes(MvrReasoner *r, const MvrTaxonomyNode *a, cons
     return known == mvr::kCachedSubsumes;
   }
   ++r->counters.computed;
-  bool subsumes = mvr_reasoner_concept_subsumes(r, rep(a), rep(b));
+  bool subsumes = structural_subsumes(r, a, b);
   if (subsumes) {
     mvr_subsumption_cache_set_subsumes(r->cache, rep(a), rep(b));
     if (r->child_search) mvr::child_search_aid_record(r->child_search, rep(a), rep(b));
@@ -362,6 +399,7 @@ bool mvr_reasoner_build_taxonomy(MvrReasoner *r, bool coherence_only) {
   Run run{r, coherence_only, vector_alloc_MvrEntityPtr(), uhset_alloc_MvrEntityTable(), uhset_alloc_MvrEntityTable()};
   bool ready = run.deferred && run.parents_visited && run.children_visited;
   r->child_search = r->plain_child_search ? nullptr : mvr::child_search_aid_alloc();
+  forget_forms(r->taxonomy);
   // Without its working data a run places nothing and records nothing.
   bool complete = ready && run.run();
   mvr::child_search_aid_free(r->child_search);

@@ -33,6 +33,7 @@ struct MvrReasoner {
   mvr::ClassificationCounters counters;
   mvr::ChildSearchAid *child_search;  // during a classification run, else null
   bool plain_child_search;            // tests: every children search tests every leaf
+  bool plain_node_tests;              // tests: every computed node test fetches both normal forms
 };
 
 namespace mvr {
@@ -49,6 +50,8 @@ class ServiceForm {
   ServiceForm(const ServiceForm &) = delete;
   ServiceForm &operator=(const ServiceForm &) = delete;
   ~ServiceForm() { mvr_sem_desc_free(owned_); }
+  // Whether `form` is the knowledge base's own description.
+  bool borrowed() const { return form && !owned_; }
 
   const MvrSemDesc *form;
 

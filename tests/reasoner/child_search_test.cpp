@@ -1,10 +1,14 @@
-// The children search from bottom tests only the leaves that can pass; the
-// taxonomy must come out exactly as when it tests every leaf. Compared on
-// random terminologies of every shape, including those the pairwise property
-// test leaves out (told subsumers that are not atoms, cycles, negated defined
-// names, named equivalences, concepts told equivalent to top or bottom): the
-// reported handles in their order, and the subsumption cache bucket by
-// bucket, which shows that the same structural tests ran in the same order.
+// Classification's shortcuts against the plain algorithm: the children
+// search from bottom tests only the leaves that can pass, and node tests read
+// normal forms already known complete instead of fetching them. The outcome
+// must be exactly that of testing every leaf and fetching both normal forms
+// for every test. Compared on random terminologies of every shape, including
+// those the pairwise property test leaves out (told subsumers that are not
+// atoms, cycles, negated defined names, named equivalences, concepts told
+// equivalent to top or bottom): the reported handles in their order, the
+// subsumption cache bucket by bucket, which shows that the same structural
+// tests ran in the same order with the same answers, and the normal forms of
+// all concepts afterwards, which shows that they were fetched alike.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -140,6 +144,7 @@ Outcome classify(const std::vector<std::string> &lines, int n, bool plain, bool 
   ReasonerPtr r = reasoner_of(source);
   EXPECT_NE(r, nullptr);
   r->plain_child_search = plain;
+  r->plain_node_tests = plain;
   Outcome o{};
   o.coherent_first = coherence_first && mvr_reasoner_is_coherent(r.get());
   mvr_reasoner_classify(r.get());
@@ -164,6 +169,12 @@ void compare(uint32_t seed, int n, bool coherence_first, uint64_t *aided) {
   EXPECT_EQ(fast.coherent_first, plain.coherent_first);
   EXPECT_EQ(fast.coherent, plain.coherent);
   expect_same_cache(aided_cache, plain_cache);
+  for (MvrEntityPtr c = 1; c < kFirst + static_cast<MvrEntityPtr>(n); ++c) {
+    const MvrSemDesc *expected = mvr_kb_normalized_concept(plain_r->kb, c);
+    const MvrSemDesc *actual = mvr_kb_normalized_concept(aided_r->kb, c);
+    ASSERT_EQ(expected == nullptr, actual == nullptr) << "concept " << c;
+    if (expected) ASSERT_TRUE(mvr_sem_desc_equals(actual, expected)) << "concept " << c;
+  }
 }
 
 TEST(ChildSearch, SameTaxonomyAsTestingEveryLeaf) {
