@@ -111,9 +111,22 @@ bool unsatisfiable(MvrReasoner *r, MvrEntityPtr c) {
 // A stored description with both marks is complete: fetching it again reads
 // it and changes nothing, and neither unfolding nor normalization rewrites it
 // afterwards, so it stays complete for the rest of the run.
-void note_form(const MvrTaxonomyNode *x, const mvr::ServiceForm &f) {
-  if (!x->form && f.borrowed() && mvr_sem_desc_is_unfolded(f.form) && mvr_sem_desc_is_normalized(f.form))
-    x->form = f.form;
+void note_form(const MvrTaxonomyNode *x, const mvr::ServiceForm &f, MvrEntityPtr bottom) {
+  if (x->form || !f.borrowed() || !mvr_sem_desc_is_unfolded(f.form) || !mvr_sem_desc_is_normalized(f.form)) return;
+  x->form = f.form;
+  const MvrEntityPtrVector *atoms = mvr_sem_desc_get_atoms(f.form);
+  x->probe = !atoms || atoms->count == 0             ? bottom
+             : mvr_sem_desc_has_atom(f.form, rep(x)) ? rep(x)
+                                                     : atoms->storage[0];
+}
+
+// Structural subsumption of two complete forms. When b lacks an atom of a's
+// (and is not bottom) the answer is false; the test of a's probe decides that
+// from b alone, which a search keeps in the cache while a's memory is cold.
+bool forms_subsume(const MvrTaxonomyNode *a, const MvrTaxonomyNode *b, MvrEntityPtr bottom) {
+  if (a->probe != bottom && !mvr_sem_desc_is_bottom(b->form, bottom) && !mvr_sem_desc_has_atom(b->form, a->probe))
+    return false;
+  return mvr_sem_desc_subsumes(a->form, b->form, bottom);
 }
 
 // mvr_reasoner_concept_subsumes on the representatives. Once both normal
@@ -121,15 +134,15 @@ void note_form(const MvrTaxonomyNode *x, const mvr::ServiceForm &f) {
 // reads the memos instead of looking the concepts up again.
 bool structural_subsumes(MvrReasoner *r, const MvrTaxonomyNode *a, const MvrTaxonomyNode *b) {
   const MvrEntityPtr bottom = r->kb->vocabulary.bottom;
-  if (a->form && b->form) return mvr_sem_desc_subsumes(a->form, b->form, bottom);
+  if (a->form && b->form) return forms_subsume(a, b, bottom);
   // Fetched in the service's order, a first; a's marks are read after b's
   // fetch, which may have unfolded a again.
   mvr::ServiceForm fa = mvr::ServiceForm::of_concept(r->kb, rep(a));
   mvr::ServiceForm fb = mvr::ServiceForm::of_concept(r->kb, rep(b));
   const bool subsumes = fa.form && fb.form && mvr_sem_desc_subsumes(fa.form, fb.form, bottom);
   if (!r->plain_node_tests) {
-    note_form(a, fa);
-    note_form(b, fb);
+    note_form(a, fa, bottom);
+    note_form(b, fb, bottom);
   }
   return subsumes;
 }
