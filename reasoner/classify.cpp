@@ -308,14 +308,9 @@ struct Run {
   }
 };
 
-}  // namespace
-
-bool mvr_reasoner_cached_subsumes(MvrReasoner *r, const MvrTaxonomyNode *a, const MvrTaxonomyNode *b) {
-  int32_t known = mvr_subsumption_cache_get(r->cache, rep(a), rep(b));
-  if (known != mvr::kCachedUnknown) {
-    ++r->counters.cache_answers;
-    return known == mvr::kCachedSubsumes;
-  }
+// The structural test of a subsuming b, recorded in the cache, which knows
+// nothing about it.
+bool compute_and_record(MvrReasoner *r, const MvrTaxonomyNode *a, const MvrTaxonomyNode *b) {
   ++r->counters.computed;
   bool subsumes = structural_subsumes(r, a, b);
   if (subsumes) {
@@ -324,6 +319,17 @@ bool mvr_reasoner_cached_subsumes(MvrReasoner *r, const MvrTaxonomyNode *a, cons
   } else
     mvr_subsumption_cache_set_not_subsumes(r->cache, rep(a), rep(b));
   return subsumes;
+}
+
+}  // namespace
+
+bool mvr_reasoner_cached_subsumes(MvrReasoner *r, const MvrTaxonomyNode *a, const MvrTaxonomyNode *b) {
+  int32_t known = mvr_subsumption_cache_get(r->cache, rep(a), rep(b));
+  if (known != mvr::kCachedUnknown) {
+    ++r->counters.cache_answers;
+    return known == mvr::kCachedSubsumes;
+  }
+  return compute_and_record(r, a, b);
 }
 
 bool mvr_reasoner_child_test(MvrReasoner *r, const MvrTaxonomyNode *n, const MvrTaxonomyNode *y,
@@ -336,7 +342,7 @@ bool mvr_reasoner_child_test(MvrReasoner *r, const MvrTaxonomyNode *n, const Mvr
     return known == mvr::kCachedSubsumes;
   }
   if (parents && !mvr_taxonomy_node_is_below_all(y, parents)) return false;
-  return mvr_reasoner_cached_subsumes(r, n, y);
+  return compute_and_record(r, n, y);
 }
 
 MvrNodeVector *mvr_reasoner_parents_from_told(MvrReasoner *r, MvrEntityPtr c, const MvrEntityPtrVector *told) {
