@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "containers/entity_table.h"
+#include "description/sem_desc.h"
 #include "reasoner/classify.h"
 
 namespace mvr {
@@ -221,7 +222,18 @@ bool mvr_reasoner_bottom_candidates(MvrReasoner *r, const MvrTaxonomyNode *n, co
   std::sort(slots, slots + slot_count, [](const Slot &a, const Slot &b) {
     return a.bucket != b.bucket ? a.bucket < b.bucket : a.walked > b.walked;
   });
-  for (uint32_t i = 0; i < slot_count; ++i) mvr_subsumption_cache_prefetch(r->cache, n->concept_ptr, slots[i].node->concept_ptr);
+  // The tests read each leaf's normal form, three loads deep (record,
+  // component table, vectors): each level is loaded for all leaves at once.
+  for (uint32_t i = 0; i < slot_count; ++i) {
+    mvr_subsumption_cache_prefetch(r->cache, n->concept_ptr, slots[i].node->concept_ptr);
+    if (const MvrSemDesc *f = slots[i].node->form) __builtin_prefetch(f);
+  }
+  for (uint32_t i = 0; i < slot_count; ++i)
+    if (const MvrSemDesc *f = slots[i].node->form; f && f->components) __builtin_prefetch(f->components);
+  for (uint32_t i = 0; i < slot_count; ++i)
+    if (const MvrSemDesc *f = slots[i].node->form; f && f->components)
+      for (uint32_t k = 0, kinds = mvr::component_count(f); k < kinds; ++k)
+        __builtin_prefetch(f->components[k].handles.storage);
   for (uint32_t i = 0; i < slot_count; ++i) {
     if (i && slots[i].bucket == slots[i - 1].bucket) continue;
     const MvrNodeVector *prune = one_parent && slots[i].walked ? nullptr : parents;
