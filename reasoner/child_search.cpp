@@ -82,32 +82,49 @@ bool lists_foreign(const MvrTaxonomy *t, const MvrTaxonomyNode *end, uint32_t *c
   return false;
 }
 
-// A walk down from one parent over its strict descendants (bottom left out).
+// A walk down from one parent over its strict descendants (bottom left out),
+// breadth first: the nodes met wait in `met` for their turn, so the memory of
+// a node and of its children set is loaded a few steps before it is expanded.
 struct Walk {
-  MvrNodeVector *stack = nullptr;
-  MvrNodeVector *met = nullptr;
+  MvrTaxonomyNode *first = nullptr;  // the parent, until it is expanded
+  MvrNodeVector *met = nullptr;      // from index `next` on: still to expand
   MvrEntityTable *seen = nullptr;
+  uint32_t next = 0;
   bool ok = true;
 
   ~Walk() {
-    NodeVec::free(stack);
     NodeVec::free(met);
     uhash_free_MvrEntityTable(seen);
   }
   bool start(MvrTaxonomyNode *p) {
-    stack = NodeVec::alloc();
+    first = p;
     met = NodeVec::alloc();
     seen = uhset_alloc_MvrEntityTable();
-    return stack && met && seen && NodeVec::push(stack, p) == 0;
+    return met && seen;
   }
+  bool done() const { return !first && next == met->count; }
   // Expands one node; false when memory runs out.
   bool step(const MvrTaxonomyNode *bottom) {
-    const MvrTaxonomyNode *x = NodeVec::pop(stack);
+    const MvrTaxonomyNode *x = first;
+    if (x) {
+      first = nullptr;
+    } else {
+      x = met->storage[next++];
+      if (next + 2 < met->count)
+        if (const MvrNodeSet *s = met->storage[next + 2]->children) {
+          __builtin_prefetch(s->flags);
+          __builtin_prefetch(s->keys);
+        }
+      if (next + 4 < met->count) __builtin_prefetch(met->storage[next + 4]->children);
+    }
     for_each_node(x->children, [&](MvrTaxonomyNode *c) {
       if (!ok || c == bottom) return;
       int32_t code = uhset_insert_MvrEntityTable(seen, address_key(c), nullptr);
       if (code < 0) ok = false;
-      if (code == 1) ok = NodeVec::push(stack, c) == 0 && NodeVec::push(met, c) == 0;
+      if (code == 1) {
+        ok = NodeVec::push(met, c) == 0;
+        __builtin_prefetch(c);
+      }
     });
     return ok;
   }
@@ -137,7 +154,7 @@ bool smallest_descent(const MvrNodeVector *parents, const MvrTaxonomyNode *botto
   for (;;)
     for (uint32_t i = 0; i < count; ++i) {
       Walk &w = walks[i];
-      if (w.stack->count == 0) return NodeVec::append_array(out, w.met->storage, w.met->count) == 0;
+      if (w.done()) return NodeVec::append_array(out, w.met->storage, w.met->count) == 0;
       if (!w.step(bottom)) return false;
     }
 }
