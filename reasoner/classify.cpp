@@ -101,14 +101,30 @@ MvrNodeVector *single(MvrTaxonomyNode *node) {
   return v;
 }
 
+// Whether one of a and b lies at or above the other.
+bool comparable(MvrTaxonomyNode *a, MvrTaxonomyNode *b) {
+  MvrNodeSet *visited = mvr_node_set_alloc();
+  MvrNodeVector *stack = NodeVec::alloc();
+  bool found = visited && stack && (at_or_above(a, b, visited, stack) || at_or_above(b, a, visited, stack));
+  mvr_node_set_free(visited);
+  NodeVec::free(stack);
+  return found;
+}
+
 // Where n is merged into a parent it also subsumes: the parents from the last
 // to the first, each one that n subsumes (or that is bottom) absorbs c and
-// leaves the list. Returns n's node afterwards.
+// leaves the list. Returns n's node afterwards. Once c sits in a placed node,
+// a further merge joins two placed nodes; where one lies above the other
+// (facts that contradict each other put them there), the nodes between them
+// would end up both above and below the merged one, so that merge is left
+// out (bottom, which never moves, still absorbs).
 MvrTaxonomyNode *merge_equivalent_parents(MvrReasoner *r, MvrTaxonomyNode *n, MvrEntityPtr c, MvrNodeVector *parents) {
   MvrTaxonomy *t = r->taxonomy;
+  const MvrTaxonomyNode *own = n;
   for (uint32_t i = parents->count; i-- > 0;) {
     MvrTaxonomyNode *p = parents->storage[i];
     if (n == p || n == t->top || p == t->bottom || mvr_reasoner_cached_subsumes(r, n, p)) {
+      if (n != own && n != p && p != t->bottom && comparable(n, p)) continue;
       n = mvr_taxonomy_merge(t, p, c);
       NodeVec::remove_at(parents, i);
     }

@@ -356,14 +356,22 @@ TEST(Classification, NamedEquivalentsShareOneNode) {
 // that already lies above the new one. The taxonomy stays free of cycles and
 // every node keeps a child.
 TEST(Classification, ContradictorySubsumptionsLeaveNoCycle) {
-  const std::vector<std::string> cases[] = {
-      {"concept 11 : 16 min 1 5", "concept 14 defined : 16 11 min 1 6", "concept 16 : 14"},
-      {"concept 1 : 3", "concept 6 equiv 4", "concept 4 : 1", "concept 3 : 4 all 5 (!9 min 3 6)", "concept 15 : 3"},
+  struct Case {
+    std::vector<std::string> lines;
+    bool normalize_first;  // every normal form asked, in handle order, first
+  } cases[] = {
+      {{"concept 11 : 16 min 1 5", "concept 14 defined : 16 11 min 1 6", "concept 16 : 14"}, false},
+      {{"concept 1 : 3", "concept 6 equiv 4", "concept 4 : 1", "concept 3 : 4 all 5 (!9 min 3 6)", "concept 15 : 3"},
+       false},
+      // Two placed nodes, one above the other, both found equivalent.
+      {{"concept 7 : 10", "concept 16 : 9", "concept 9 defined : 10", "concept 13 defined : 16", "concept 10 : 13"},
+       true},
   };
-  for (const std::vector<std::string> &lines : cases) {
-    SCOPED_TRACE(lines[0]);
-    TestProvider source(lines);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.lines[0]);
+    TestProvider source(c.lines);
     ReasonerPtr r = reasoner_of(source);
+    for (MvrEntityPtr h = 0; c.normalize_first && h <= 20; ++h) mvr_kb_normalized_concept(r->kb, h);
     expect_sound_shape(r.get());
   }
 }
