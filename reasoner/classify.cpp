@@ -77,6 +77,22 @@ MvrNodeVector *search(MvrTaxonomyNode *start, MvrEntityTable *visited, Neighbour
   return result;
 }
 
+// Whether `target` is `from` or lies above it, following parent links by
+// node identity. A set that cannot grow leaves the rest of the walk out.
+bool at_or_above(MvrTaxonomyNode *from, const MvrTaxonomyNode *target, MvrNodeSet *visited, MvrNodeVector *stack) {
+  mvr_node_set_clear(visited);
+  NodeVec::remove_all(stack);
+  if (NodeVec::push(stack, from)) return false;
+  while (stack->count) {
+    MvrTaxonomyNode *x = NodeVec::pop(stack);
+    if (x == target) return true;
+    for_each_node(x->parents, [&](MvrTaxonomyNode *p) {
+      if (uhset_insert_MvrNodeSet(visited, p, nullptr) == 1) NodeVec::push(stack, p);
+    });
+  }
+  return false;
+}
+
 MvrNodeVector *single(MvrTaxonomyNode *node) {
   MvrNodeVector *v = NodeVec::alloc();
   if (v && NodeVec::push(v, node)) {
@@ -86,14 +102,30 @@ MvrNodeVector *single(MvrTaxonomyNode *node) {
   return v;
 }
 
+// Whether one of a and b lies at or above the other.
+bool comparable(MvrTaxonomyNode *a, MvrTaxonomyNode *b) {
+  MvrNodeSet *visited = mvr_node_set_alloc();
+  MvrNodeVector *stack = NodeVec::alloc();
+  bool found = visited && stack && (at_or_above(a, b, visited, stack) || at_or_above(b, a, visited, stack));
+  mvr_node_set_free(visited);
+  NodeVec::free(stack);
+  return found;
+}
+
 // Where n is merged into a parent it also subsumes: the parents from the last
 // to the first, each one that n subsumes (or that is bottom) absorbs c and
-// leaves the list. Returns n's node afterwards.
+// leaves the list. Returns n's node afterwards. Once c sits in a placed node,
+// a further merge joins two placed nodes; where one lies above the other
+// (facts that contradict each other put them there), the nodes between them
+// would end up both above and below the merged one, so that merge is left
+// out (bottom, which never moves, still absorbs).
 MvrTaxonomyNode *merge_equivalent_parents(MvrReasoner *r, MvrTaxonomyNode *n, MvrEntityPtr c, MvrNodeVector *parents) {
   MvrTaxonomy *t = r->taxonomy;
+  const MvrTaxonomyNode *own = n;
   for (uint32_t i = parents->count; i-- > 0;) {
     MvrTaxonomyNode *p = parents->storage[i];
     if (n == p || n == t->top || p == t->bottom || mvr_reasoner_cached_subsumes(r, n, p)) {
+      if (n != own && n != p && p != t->bottom && comparable(n, p)) continue;
       n = mvr_taxonomy_merge(t, p, c);
       NodeVec::remove_at(parents, i);
     }
@@ -188,6 +220,13 @@ struct Run {
                                            bool *placed) {
     MvrTaxonomy *t = taxonomy();
     const MvrSubsumers *s = &entry->subsumers;
+    // Also for a synonym entry: the group's shared description can clash,
+    // and then no link below top is right.
+    if (unsatisfiable(r, c)) {
+      to_bottom(*n);
+      *placed = true;
+      return nullptr;
+    }
     if (mvr_subsumers_is_synonym(s)) {
       if (!((r->kb->flags & mvr::kKbTopDescription) && mvr_subsumers_has_named_equivalence(s, vocabulary().top)))
         mvr_taxonomy_link(t->top, *n, vocabulary());
@@ -199,11 +238,6 @@ struct Run {
         if (parents) NodeVec::push(parents, p);
       });
       return parents;
-    }
-    if (unsatisfiable(r, c)) {
-      to_bottom(*n);
-      *placed = true;
-      return nullptr;
     }
     return parents_by_search(*n);
   }
@@ -241,6 +275,66 @@ struct Run {
     return parents;
   }
 
+  // Subsumption facts that contradict each other (descriptions that name
+  // each other round a cycle, which the structural test does not close) can
+  // make the searches offer a child that lies at or above n or one of its
+  // parents, or, for a node placed before, a parent that lies below it.
+  // Linking it would make n its own ancestor, so it is left out; a node left
+  // without children keeps bottom.
+  void drop_links_closing_a_cycle(MvrTaxonomyNode *n, MvrNodeVector *parents, MvrNodeVector *children) {
+    const MvrTaxonomy *t = taxonomy();
+    bool worth = parents && n->children;
+    for (uint32_t j = 0; children && j < children->count && !worth; ++j) worth = children->storage[j] != t->bottom;
+    if (!worth) return;
+    MvrNodeSet *visited = mvr_node_set_alloc();
+    MvrNodeVector *stack = NodeVec::alloc();
+    if (visited && stack) {
+      for (uint32_t i = parents && n->children ? parents->count : 0; i-- > 0;)
+        if (parents->storage[i] != n && at_or_above(parents->storage[i], n, visited, stack))
+          NodeVec::remove_at(parents, i);
+      for (uint32_t j = children ? children->count : 0; j-- > 0;) {
+        MvrTaxonomyNode *y = children->storage[j];
+        if (y == t->bottom || y == n) continue;
+        bool closes = at_or_above(n, y, visited, stack);
+        for (uint32_t i = 0; !closes && parents && i < parents->count; ++i)
+          closes = at_or_above(parents->storage[i], y, visited, stack);
+        if (closes) NodeVec::remove_at(children, j);
+      }
+      // Bottom lies below every node.
+      if (children && children->count == 0) NodeVec::push(children, t->bottom);
+    }
+    mvr_node_set_free(visited);
+    NodeVec::free(stack);
+  }
+
+  // The handles told equivalent to c share c's entry. The first of them to
+  // be placed gives the group its node: a later one joins that node rather
+  // than being placed on its own, where a search would find the node as a
+  // subsumer and put c below its own equivalent.
+  MvrTaxonomyNode *placed_equivalent(MvrEntityPtr c, const MvrConceptEntry *entry) const {
+    const MvrEntityPtrVector *group = entry->subsumers.named_equivalences;
+    for (uint32_t i = 0; group && i < group->count; ++i) {
+      MvrEntityPtr e = group->storage[i];
+      if (e == c || mvr_kb_find_concept(r->kb, e) != entry) continue;
+      if (MvrTaxonomyNode *node = mvr_taxonomy_get_node(taxonomy(), e)) return node;
+    }
+    return nullptr;
+  }
+
+  // Once c is placed, the handles of its group not placed yet join c's node.
+  // A handle of the group that the entry does not list finds a listed one
+  // placed when its turn comes.
+  void adopt_group(MvrEntityPtr c, const MvrConceptEntry *entry) {
+    MvrTaxonomy *t = taxonomy();
+    MvrTaxonomyNode *n = mvr_taxonomy_get_node(t, c);
+    const MvrEntityPtrVector *group = entry->subsumers.named_equivalences;
+    for (uint32_t i = 0; n && group && i < group->count; ++i) {
+      MvrEntityPtr e = group->storage[i];
+      if (e != c && mvr_kb_find_concept(r->kb, e) == entry && !mvr_taxonomy_contains(t, e))
+        n = mvr_taxonomy_merge(t, n, e);
+    }
+  }
+
   void place_first_pass(MvrEntityPtr c) {
     MvrTaxonomy *t = taxonomy();
     if (mvr_taxonomy_contains(t, c)) return;
@@ -251,6 +345,19 @@ struct Run {
       vector_push_MvrEntityPtr(deferred, c);
       return;
     }
+    if (s->flags & mvr::kNamedEquivalence) {
+      if (MvrTaxonomyNode *joined = placed_equivalent(c, entry)) {
+        mvr_taxonomy_merge(t, joined, c);
+        return;
+      }
+    }
+    place_on_its_own(c, entry);
+    if (s->flags & mvr::kNamedEquivalence) adopt_group(c, entry);
+  }
+
+  void place_on_its_own(MvrEntityPtr c, MvrConceptEntry *entry) {
+    MvrTaxonomy *t = taxonomy();
+    const MvrSubsumers *s = &entry->subsumers;
     MvrTaxonomyNode *n = mvr_taxonomy_node_for(t, c);
     if (!n) return;
     bool placed = false;
@@ -262,6 +369,7 @@ struct Run {
     if ((s->flags & mvr::kCycle) && (!synonym || (s->flags & mvr::kToldSubsumer))) {
       if (parents) n = merge_equivalent_parents(r, n, c, parents);
       children = children_by_search(n, parents);
+      drop_links_closing_a_cycle(n, parents, children);
     } else {
       children = single(t->bottom);
     }
@@ -273,6 +381,20 @@ struct Run {
   void place_second_pass(MvrEntityPtr c) {
     MvrTaxonomy *t = taxonomy();
     if (mvr_taxonomy_contains(t, c)) return;
+    const MvrConceptEntry *entry = mvr_kb_find_concept(r->kb, c);
+    const bool grouped = entry && (entry->subsumers.flags & mvr::kNamedEquivalence);
+    if (grouped) {
+      if (MvrTaxonomyNode *joined = placed_equivalent(c, entry)) {
+        mvr_taxonomy_merge(t, joined, c);
+        return;
+      }
+    }
+    search_and_insert(c);
+    if (grouped) adopt_group(c, entry);
+  }
+
+  void search_and_insert(MvrEntityPtr c) {
+    MvrTaxonomy *t = taxonomy();
     MvrTaxonomyNode *n = mvr_taxonomy_node_for(t, c);
     if (!n) return;
     // Tested before the search: the told facts of negated atoms do not hold
@@ -286,6 +408,7 @@ struct Run {
       n = merge_equivalent_parents(r, n, c, parents);
       if (parents->count) {
         MvrNodeVector *children = children_by_search(n, parents);
+        drop_links_closing_a_cycle(n, parents, children);
         mvr_taxonomy_insert(n, parents, children, vocabulary());
         NodeVec::free(children);
       }

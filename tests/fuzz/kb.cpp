@@ -7,10 +7,10 @@
 // cycles and self-references, descriptions naming any of them, and NULL
 // answers for lists and descriptions. Every normal form handed out is checked,
 // and so is every matchmaking service on individuals against its description
-// form and the invariants of contraction, bonus and covering. When the input
-// asks for an acyclic terminology (descriptions name only higher handles,
-// nothing told), folding must also keep the normal form and the classified
-// taxonomy must have its shape.
+// form and the invariants of contraction, bonus and covering, and the
+// classified taxonomy must have its shape. When the input asks for an acyclic
+// terminology (descriptions name only higher handles, nothing told), folding
+// must also keep the normal form.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -436,11 +436,7 @@ void exercise(MvrReasoner *r, Source &s) {
     mvr_reasoner_iterate_equivalents(r, c, &counter);
   }
   FUZZ_CHECK(mvr_reasoner_is_classified(r), "classified after a walk");
-  // The shape of the taxonomy is checked on terminologies without told
-  // subsumers and named equivalences only: with them (bottom told as a
-  // subsumer, groups of named equivalents around top or bottom) the taxonomy
-  // can still lose concepts below top or link nodes in a cycle.
-  if (s.acyclic) check_taxonomy(r);
+  check_taxonomy(r);
 }
 
 }  // namespace

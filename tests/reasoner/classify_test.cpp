@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -237,6 +238,7 @@ TEST(Coherence, UnsatisfiableThroughWhatTheConceptUnfoldsTo) {
       {"a description naming bottom", {"concept 10 : 11 2", "concept 11"}, 10, false},
       {"defined, stopped by a told negation", {"concept 11 told 12 : 12", "concept 12", "concept 20 defined : 11 !12"}, 20, false},
       {"defined, normal form asked before", {"concept 11 : !12", "concept 12", "concept 20 defined : 11 12"}, 20, true},
+      {"a group of named equivalents", {"concept 10 : min 3 5 max 2 5", "concept 11 equiv 10"}, 10, false},
   };
   for (const Case &c : cases) {
     TestProvider source(c.lines);
@@ -277,6 +279,101 @@ TEST(Classification, ChainOfNamedEquivalencesMergesIntoOneNode) {
   Handles above = subsumers(r.get(), 13, false);
   ASSERT_EQ(above.size(), 1u);
   EXPECT_EQ(mvr_taxonomy_get_node(r->taxonomy, above[0]), mvr_taxonomy_get_node(r->taxonomy, 10));
+}
+
+// The taxonomy's shape over every concept of the knowledge base: each node
+// but top has parents, parent and child links agree, and walking up from a
+// node reaches top and never the node itself. The walk keeps a visited set,
+// so a cycle shows as a failure rather than a walk that never ends.
+void expect_sound_shape(MvrReasoner *r) {
+  MvrEntityPtrVector *concepts = vector_alloc_MvrEntityPtr();
+  mvr_kb_get_concepts(r->kb, concepts);
+  std::map<MvrEntityPtr, Handles> parents;  // by representative
+  for (uint32_t i = 0; i < concepts->count; ++i) {
+    Handles e = equivalents(r, concepts->storage[i]);
+    ASSERT_FALSE(e.empty()) << concepts->storage[i];
+    parents[e[0]] = subsumers(r, e[0], false);
+  }
+  vector_free_MvrEntityPtr(concepts);
+  const MvrEntityPtr top = equivalents(r, kTop).at(0);
+  for (const auto &[n, ps] : parents) {
+    EXPECT_EQ(ps.empty(), n == top) << "node " << n;
+    for (MvrEntityPtr p : ps) {
+      Handles below = subsumed(r, p, false);
+      EXPECT_NE(std::find(below.begin(), below.end(), n), below.end()) << p << " above " << n;
+    }
+    std::set<MvrEntityPtr> seen;
+    Handles todo = ps;
+    while (!todo.empty()) {
+      MvrEntityPtr x = todo.back();
+      todo.pop_back();
+      EXPECT_NE(x, n) << "node " << n << " is its own ancestor";
+      if (x == n || !seen.insert(x).second) continue;
+      Handles up = parents.count(x) ? parents[x] : subsumers(r, x, false);
+      todo.insert(todo.end(), up.begin(), up.end());
+    }
+    EXPECT_TRUE(n == top || seen.count(top)) << "node " << n << " is not below top";
+  }
+}
+
+// A concept told equivalent to one placed before it joins that node. A
+// search would find the node as a subsumer and put the concept below its own
+// equivalent; a defined concept equivalent to both then linked the two nodes
+// into a cycle, and one subsumed by them lost its parents.
+TEST(Classification, NamedEquivalentsShareOneNode) {
+  struct Case {
+    const char *what;
+    std::vector<std::string> lines;
+    Handles group;
+    Handles parents;  // of the group's node
+  } cases[] = {
+      {"with a told subsumer", {"concept 16 told 7 equiv 6", "concept 6"}, {6, 16}, {kTop}},
+      {"told below bottom", {"concept 16 told 2 equiv 6", "concept 6"}, {6, 16}, {kTop}},
+      {"and a defined concept equivalent to them",
+       {"concepts 16 3 15", "concept 16 told 7 equiv 6 : 15 3", "concept 3 defined : 16"},
+       {3, 6, 16},
+       {}},
+      {"and a defined concept below them",
+       {"concepts 16 3 5 15", "concept 16 told 7 equiv 6 : 15 3 all 101 (!1 101)", "concept 3 defined : 16",
+        "concept 5 defined : 16 all 102 (all 102 (max 3 101))"},
+       {3, 6, 16},
+       {}},
+      {"a synonym of a concept with a told parent", {"concept 11", "concept 10 told 11 : 11", "concept 12 equiv 10"},
+       {10, 12}, {11}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    TestProvider source(c.lines);
+    ReasonerPtr r = reasoner_of(source);
+    for (MvrEntityPtr h : c.group) EXPECT_EQ(sorted(equivalents(r.get(), h)), c.group) << h;
+    if (!c.parents.empty()) EXPECT_EQ(sorted(subsumers(r.get(), c.group[0], false)), c.parents);
+    expect_sound_shape(r.get());
+  }
+}
+
+// Descriptions that name each other round a cycle give told facts that the
+// structural test does not close, so a search can offer as a child a node
+// that already lies above the new one. The taxonomy stays free of cycles and
+// every node keeps a child.
+TEST(Classification, ContradictorySubsumptionsLeaveNoCycle) {
+  struct Case {
+    std::vector<std::string> lines;
+    bool normalize_first;  // every normal form asked, in handle order, first
+  } cases[] = {
+      {{"concept 11 : 16 min 1 5", "concept 14 defined : 16 11 min 1 6", "concept 16 : 14"}, false},
+      {{"concept 1 : 3", "concept 6 equiv 4", "concept 4 : 1", "concept 3 : 4 all 5 (!9 min 3 6)", "concept 15 : 3"},
+       false},
+      // Two placed nodes, one above the other, both found equivalent.
+      {{"concept 7 : 10", "concept 16 : 9", "concept 9 defined : 10", "concept 13 defined : 16", "concept 10 : 13"},
+       true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.lines[0]);
+    TestProvider source(c.lines);
+    ReasonerPtr r = reasoner_of(source);
+    for (MvrEntityPtr h = 0; c.normalize_first && h <= 20; ++h) mvr_kb_normalized_concept(r->kb, h);
+    expect_sound_shape(r.get());
+  }
 }
 
 TEST(Classification, TopSubsumesEveryPlacedConcept) {
