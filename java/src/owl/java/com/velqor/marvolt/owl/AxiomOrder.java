@@ -6,6 +6,7 @@ import java.util.Collection;
 import java.util.Collections;
 import java.util.Comparator;
 import java.util.HashMap;
+import java.util.IdentityHashMap;
 import java.util.List;
 import java.util.Map;
 import java.util.TreeMap;
@@ -44,22 +45,17 @@ final class AxiomOrder {
     @SafeVarargs
     static List<OWLAxiom> sorted(Stream<OWLAxiom> axioms, List<? extends OWLEntity>... signatures) {
         List<OWLAxiom> input = axioms.toList();
-        Map<EntityKey, Integer> positions = new HashMap<>();
-        for (List<? extends OWLEntity> signature : signatures) {
-            for (OWLEntity e : signature) {
-                positions.put(new EntityKey(e.typeIndex(), e.getIRI()), positions.size());
-            }
-        }
+        Positions positions = new Positions(signatures);
         try {
             return sorted(input, positions);
-        } catch (IllegalArgumentException e) {
+        } catch (IllegalArgumentException | ClassCastException e) {
             // Components the OWL API cannot compare with each other (its sort
             // compares fewer pairs and may never meet them): its own sort.
             return input.stream().sorted().toList();
         }
     }
 
-    private static List<OWLAxiom> sorted(List<OWLAxiom> input, Map<EntityKey, Integer> positions) {
+    private static List<OWLAxiom> sorted(List<OWLAxiom> input, Positions positions) {
         int n = input.size();
         Object[][] components = new Object[n][];
         Map<Integer, List<Integer>> byType = new TreeMap<>();
@@ -133,7 +129,7 @@ final class AxiomOrder {
      * their order. Returns the bits that the ranks of each position take.
      */
     private static int[] rank(List<Integer> group, Object[][] components, int[][] ranks,
-                            Map<EntityKey, Integer> positions) {
+                            Positions positions) {
         int width = 0;
         for (int i : group) {
             width = Math.max(width, components[i].length);
@@ -144,13 +140,13 @@ final class AxiomOrder {
             // Entities of the signatures are told apart by position, without
             // the OWL API's equality (which compares components).
             Map<Object, Integer> slots = new HashMap<>();
-            int[] slotOfPosition = new int[positions.size()];
+            int[] slotOfPosition = new int[positions.size];
             Arrays.fill(slotOfPosition, -1);
             List<Value> distinct = new ArrayList<>();
             for (int i : group) {
                 if (column < components[i].length) {
                     Object v = components[i][column];
-                    int position = position(v, positions);
+                    int position = positions.of(v);
                     int slot = position >= 0 ? slotOfPosition[position] : slots.getOrDefault(v, -1);
                     if (slot < 0) {
                         slot = distinct.size();
@@ -205,14 +201,14 @@ final class AxiomOrder {
         final Value[] elements;
         int slot;
 
-        Value(Object value, int position, Map<EntityKey, Integer> positions) {
+        Value(Object value, int position, Positions positions) {
             this.value = value;
             this.position = position;
             boolean typed = value instanceof OWLObject o && !o.isIRI() && TYPE_FIRST.get(o.getClass());
             type = typed ? ((OWLObject) value).typeIndex() : Integer.MIN_VALUE;
             iri = typed && value instanceof OWLEntity e ? e.getIRI() : null;
             elements = value instanceof Collection<?> c
-                    ? c.stream().map(v -> new Value(v, position(v, positions), positions)).toArray(Value[]::new)
+                    ? c.stream().map(v -> new Value(v, positions.of(v), positions)).toArray(Value[]::new)
                     : null;
         }
 
@@ -250,12 +246,35 @@ final class AxiomOrder {
     /** An entity's kind (its type index) and IRI, which stand for it in equality and order. */
     private record EntityKey(int type, IRI iri) {}
 
-    /** The position of an entity in the signatures, or -1. */
-    private static int position(Object v, Map<EntityKey, Integer> positions) {
-        if (v instanceof OWLEntity e && TYPE_FIRST.get(e.getClass())) {
-            return positions.getOrDefault(new EntityKey(e.typeIndex(), e.getIRI()), -1);
+    /** The positions of the entities of the signatures. */
+    private static final class Positions {
+        final Map<EntityKey, Integer> byKey = new HashMap<>();
+        // Axioms share entity objects, so most look-ups are by identity.
+        final Map<Object, Integer> byInstance = new IdentityHashMap<>();
+        final int size;
+
+        @SafeVarargs
+        Positions(List<? extends OWLEntity>... signatures) {
+            for (List<? extends OWLEntity> signature : signatures) {
+                for (OWLEntity e : signature) {
+                    byKey.put(new EntityKey(e.typeIndex(), e.getIRI()), byKey.size());
+                }
+            }
+            size = byKey.size();
         }
-        return -1;
+
+        /** The position of an entity in the signatures, or -1. */
+        int of(Object v) {
+            if (!(v instanceof OWLEntity e) || !TYPE_FIRST.get(e.getClass())) {
+                return -1;
+            }
+            Integer known = byInstance.get(e);
+            if (known == null) {
+                known = byKey.getOrDefault(new EntityKey(e.typeIndex(), e.getIRI()), -1);
+                byInstance.put(e, known);
+            }
+            return known;
+        }
     }
 
     /** Whether objects of the class compare by type index first: they use the OWL API's generic comparison. */
