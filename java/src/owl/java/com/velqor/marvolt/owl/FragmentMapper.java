@@ -19,10 +19,12 @@ import org.semanticweb.owlapi.model.OWLDisjointClassesAxiom;
 import org.semanticweb.owlapi.model.OWLEntity;
 import org.semanticweb.owlapi.model.OWLEquivalentClassesAxiom;
 import org.semanticweb.owlapi.model.OWLFunctionalObjectPropertyAxiom;
+import org.semanticweb.owlapi.model.OWLNamedIndividual;
 import org.semanticweb.owlapi.model.OWLObjectAllValuesFrom;
 import org.semanticweb.owlapi.model.OWLObjectCardinalityRestriction;
 import org.semanticweb.owlapi.model.OWLObjectComplementOf;
 import org.semanticweb.owlapi.model.OWLObjectIntersectionOf;
+import org.semanticweb.owlapi.model.OWLObjectProperty;
 import org.semanticweb.owlapi.model.OWLObjectPropertyAssertionAxiom;
 import org.semanticweb.owlapi.model.OWLObjectPropertyExpression;
 import org.semanticweb.owlapi.model.OWLObjectPropertyRangeAxiom;
@@ -106,16 +108,26 @@ public final class FragmentMapper {
         classes.put(EntityHandles.TOP, new Pending());
         classes.put(EntityHandles.BOTTOM, new Pending());
         classes.get(EntityHandles.BOTTOM).description.atom(EntityHandles.BOTTOM);
-        ontology.classesInSignature(imports()).sorted().forEach(c -> pending(c));
-        ontology.objectPropertiesInSignature(imports()).sorted()
-                .forEach(p -> handles.addRole(p.getIRI()));
-        ontology.individualsInSignature(imports()).sorted().forEach(i -> individual(i.getIRI()));
+        List<OWLClass> classList = ontology.classesInSignature(imports()).sorted().toList();
+        List<OWLObjectProperty> roleList = ontology.objectPropertiesInSignature(imports()).sorted().toList();
+        List<OWLNamedIndividual> individualList = ontology.individualsInSignature(imports()).sorted().toList();
+        classList.forEach(this::pending);
+        roleList.forEach(p -> handles.addRole(p.getIRI()));
+        individualList.forEach(i -> individual(i.getIRI()));
         // Definitions first: a superclass or a disjointness of a class is read
         // according to whether the class is defined. (The OWL API's order of
         // axioms has them first anyway, so the order of reading is unchanged.)
-        List<OWLAxiom> axioms = ontology.axioms(imports()).sorted().toList();
-        axioms.stream().filter(a -> a instanceof OWLEquivalentClassesAxiom).forEach(this::axiom);
-        axioms.stream().filter(a -> !(a instanceof OWLEquivalentClassesAxiom)).forEach(this::axiom);
+        List<OWLAxiom> axioms = AxiomOrder.sorted(ontology.axioms(imports()), classList, roleList, individualList);
+        for (OWLAxiom a : axioms) {
+            if (a instanceof OWLEquivalentClassesAxiom) {
+                axiom(a);
+            }
+        }
+        for (OWLAxiom a : axioms) {
+            if (!(a instanceof OWLEquivalentClassesAxiom)) {
+                axiom(a);
+            }
+        }
 
         Terminology.Builder t = Terminology.builder(EntityHandles.TOP, EntityHandles.BOTTOM);
         for (Map.Entry<Long, Pending> e : classes.entrySet()) {
