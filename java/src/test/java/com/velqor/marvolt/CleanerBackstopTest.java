@@ -1,6 +1,7 @@
 package com.velqor.marvolt;
 
 import static org.junit.jupiter.api.Assertions.assertTrue;
+import static org.junit.jupiter.api.Assumptions.assumeTrue;
 
 import java.nio.file.Files;
 import java.nio.file.Path;
@@ -13,8 +14,9 @@ import org.junit.jupiter.api.Test;
  * collected: churning through many of them does not grow the process. Each
  * kind runs two equal phases, and the growth of the second is bounded: a leak
  * would make it as large as the first (150 MB and more) while freed memory is
- * reused. The descriptions come first, and their churn also fills the
- * sanitizer's quarantine of freed memory.
+ * reused. Only with the plain library: the sanitizer holds freed memory back in
+ * its quarantine, so the process size says little there (and the sanitizer
+ * build checks the library's leaks by other means).
  */
 class CleanerBackstopTest {
     static final long SLACK = 60L << 20;
@@ -44,6 +46,7 @@ class CleanerBackstopTest {
 
     @Test
     void droppedDescriptionsAndReasonersAreReleased() throws Exception {
+        assumeTrue(System.getProperty("marvolt.preload", "").isEmpty(), "the library is sanitized");
         DescriptionBuilder b = new DescriptionBuilder();
         for (int i = 0; i < 20_000; i++) {
             b.atom(1000 + i);
