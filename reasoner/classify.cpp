@@ -373,7 +373,9 @@ struct Run {
     } else {
       children = single(t->bottom);
     }
+    const bool merged = n->parents && n->parents->count;
     mvr_taxonomy_insert(n, parents, children, vocabulary());
+    if (merged) mvr_taxonomy_drop_parents_above(n, parents);
     NodeVec::free(parents);
     NodeVec::free(children);
   }
@@ -409,7 +411,11 @@ struct Run {
       if (parents->count) {
         MvrNodeVector *children = children_by_search(n, parents);
         drop_links_closing_a_cycle(n, parents, children);
+        // n may be a placed node that c was merged into: its old parents
+        // above the new ones are no longer direct.
+        const bool merged = n->parents && n->parents->count;
         mvr_taxonomy_insert(n, parents, children, vocabulary());
+        if (merged) mvr_taxonomy_drop_parents_above(n, parents);
         NodeVec::free(children);
       }
     }

@@ -143,6 +143,26 @@ bool mvr_taxonomy_node_has_ancestor(const MvrTaxonomyNode *node, const MvrTaxono
   return found;
 }
 
+void mvr_taxonomy_drop_parents_above(MvrTaxonomyNode *node, const MvrNodeVector *parents) {
+  if (!parents || parents->count == 0) return;
+  // One link at a time, rescanning after each: unlinking edits the set.
+  for (bool dropped = true; dropped && node->parents;) {
+    dropped = false;
+    const MvrNodeSet *set = node->parents;
+    for (uint32_t j = 0; j < set->bucket_count && !dropped; ++j) {
+      if (!mvr::BucketFlags::is_live(set->flags, j)) continue;
+      MvrTaxonomyNode *q = set->keys[j];
+      for (uint32_t i = 0; i < parents->count && !dropped; ++i) {
+        const MvrTaxonomyNode *p = parents->storage[i];
+        if (p != q && p != node && mvr_taxonomy_node_has_ancestor(p, q)) {
+          unlink(q, node);
+          dropped = true;
+        }
+      }
+    }
+  }
+}
+
 bool mvr_taxonomy_node_is_below_all(const MvrTaxonomyNode *node, const MvrNodeVector *list) {
   if (!list || list->count == 0) return true;
   if (!node->parents) return false;

@@ -329,15 +329,17 @@ TEST(Classification, NamedEquivalentsShareOneNode) {
   } cases[] = {
       {"with a told subsumer", {"concept 16 told 7 equiv 6", "concept 6"}, {6, 16}, {kTop}},
       {"told below bottom", {"concept 16 told 2 equiv 6", "concept 6"}, {6, 16}, {kTop}},
+      // The group's node is placed below top first; the defined concept merged
+      // into it brings 15, which takes top's place as its direct parent.
       {"and a defined concept equivalent to them",
        {"concepts 16 3 15", "concept 16 told 7 equiv 6 : 15 3", "concept 3 defined : 16"},
        {3, 6, 16},
-       {}},
+       {15}},
       {"and a defined concept below them",
        {"concepts 16 3 5 15", "concept 16 told 7 equiv 6 : 15 3 all 101 (!1 101)", "concept 3 defined : 16",
         "concept 5 defined : 16 all 102 (all 102 (max 3 101))"},
        {3, 6, 16},
-       {}},
+       {15}},
       {"a synonym of a concept with a told parent", {"concept 11", "concept 10 told 11 : 11", "concept 12 equiv 10"},
        {10, 12}, {11}},
   };
