@@ -38,7 +38,7 @@ final class GeneratedOntology {
     record Restriction(Kind kind, int role, int value) {}
 
     /** What one class is told. */
-    static final class Spec {
+    static final class Told {
         final List<Integer> parents = new ArrayList<>();
         final List<Restriction> restrictions = new ArrayList<>();
         boolean defined;
@@ -46,16 +46,16 @@ final class GeneratedOntology {
         final List<Integer> equivalent = new ArrayList<>();
     }
 
-    final Spec[] classes;
+    final Told[] classes;
 
     private GeneratedOntology(int size, long seed) {
         Random random = new Random(seed);
-        classes = new Spec[size];
+        classes = new Told[size];
         for (int i = 0; i < size; i++) {
-            classes[i] = new Spec();
+            classes[i] = new Told();
         }
         for (int i = 0; i < size; i++) {
-            Spec s = classes[i];
+            Told s = classes[i];
             if (i < ROOTS) {
                 s.restrictions.add(new Restriction(Kind.MIN, i % ROLES, 1));
                 continue;
@@ -126,7 +126,7 @@ final class GeneratedOntology {
             out.write("Declaration(Class(:" + name(i) + "))\n");
         }
         for (int i = 0; i < classes.length; i++) {
-            Spec s = classes[i];
+            Told s = classes[i];
             String c = ":" + name(i);
             if (s.defined) {
                 out.write("EquivalentClasses(" + c + " ObjectIntersectionOf(:" + name(s.parents.get(0)) + " "
@@ -183,7 +183,7 @@ final class GeneratedOntology {
     Terminology terminology() {
         Terminology.Builder t = Terminology.builder(TOP, BOTTOM);
         for (int i = 0; i < classes.length; i++) {
-            Spec s = classes[i];
+            Told s = classes[i];
             DescriptionBuilder d = new DescriptionBuilder();
             List<Long> told = new ArrayList<>();
             for (int p : s.parents) {

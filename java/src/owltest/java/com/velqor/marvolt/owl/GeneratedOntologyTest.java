@@ -109,7 +109,7 @@ class GeneratedOntologyTest {
         int inferred = 0;
         int merged = 0;
         for (int i = GeneratedOntology.ROOTS; i < SIZE; i++) {
-            GeneratedOntology.Spec s = GENERATED.classes[i];
+            GeneratedOntology.Told s = GENERATED.classes[i];
             for (long p : direct.superClasses(GeneratedOntology.concept(i), true)) {
                 if (p != GeneratedOntology.TOP && !s.parents.contains((int) (p - GeneratedOntology.FIRST_CONCEPT))) {
                     inferred++;

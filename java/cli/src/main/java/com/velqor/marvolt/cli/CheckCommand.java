@@ -2,11 +2,7 @@ package com.velqor.marvolt.cli;
 
 import java.io.PrintWriter;
 import java.util.List;
-import java.util.concurrent.Callable;
 import picocli.CommandLine.Command;
-import picocli.CommandLine.Mixin;
-import picocli.CommandLine.Spec;
-import picocli.CommandLine.Model.CommandSpec;
 
 /** {@code marvolt check}: which axioms the engine reasons with, and why the others are left out. */
 @Command(name = "check", mixinStandardHelpOptions = true,
@@ -15,16 +11,10 @@ import picocli.CommandLine.Model.CommandSpec;
         "%nMaps the ontology to the fragment the engine reasons with and reports each axiom that is "
             + "left out or approximated, with the reason. Exits with 1 when some axiom is not mapped "
             + "as it stands, 0 when all are."})
-final class CheckCommand implements Callable<Integer> {
-    @Mixin
-    OntologyArgument ontology;
-
-    @Spec
-    CommandSpec spec;
-
+final class CheckCommand extends ToolCommand {
     @Override
     public Integer call() {
-        PrintWriter out = spec.commandLine().getOut();
+        PrintWriter out = out();
         try (Progress progress = Progress.forStandardError();
              Workspace workspace = Workspace.open(ontology.file, progress)) {
             List<Reports.Reported> reported = workspace.reported();

@@ -8,14 +8,10 @@ import java.util.HashSet;
 import java.util.List;
 import java.util.Map;
 import java.util.Set;
-import java.util.concurrent.Callable;
 import java.util.function.Function;
 import org.semanticweb.owlapi.model.OWLClass;
 import picocli.CommandLine.Command;
-import picocli.CommandLine.Mixin;
 import picocli.CommandLine.Option;
-import picocli.CommandLine.Spec;
-import picocli.CommandLine.Model.CommandSpec;
 
 /** {@code marvolt classify}: the taxonomy, the unsatisfiable classes and coherence. */
 @Command(name = "classify", mixinStandardHelpOptions = true,
@@ -25,19 +21,13 @@ import picocli.CommandLine.Model.CommandSpec;
             + "(a class under each of its direct superclasses, its subtree shown once; equivalent classes "
             + "on one line, joined by '='), the unsatisfiable classes, whether the ontology is coherent, "
             + "and a one-line summary of how much of it the engine reasons with."})
-final class ClassifyCommand implements Callable<Integer> {
-    @Mixin
-    OntologyArgument ontology;
-
+final class ClassifyCommand extends ToolCommand {
     @Option(names = "--json", description = "Print the result as JSON.")
     boolean json;
 
-    @Spec
-    CommandSpec spec;
-
     @Override
     public Integer call() {
-        PrintWriter out = spec.commandLine().getOut();
+        PrintWriter out = out();
         try (Progress progress = Progress.forStandardError();
              Workspace workspace = Workspace.open(ontology.file, progress)) {
             workspace.requireSomethingMapped();

@@ -1,14 +1,10 @@
 package com.velqor.marvolt.cli;
 
 import java.io.PrintWriter;
-import java.util.concurrent.Callable;
 import org.semanticweb.owlapi.model.OWLClass;
 import org.semanticweb.owlapi.model.OWLEntity;
 import picocli.CommandLine.Command;
-import picocli.CommandLine.Mixin;
 import picocli.CommandLine.Option;
-import picocli.CommandLine.Spec;
-import picocli.CommandLine.Model.CommandSpec;
 
 /** {@code marvolt cover}: the offers that together cover a request, and what stays uncovered. */
 @Command(name = "cover", mixinStandardHelpOptions = true,
@@ -19,10 +15,7 @@ import picocli.CommandLine.Model.CommandSpec;
             + "the chosen offers and the uncovered rest in Manchester syntax with short names.",
         "%nIRI, here and for --offers, is a full IRI, a prefixed name such as :familyRequest, "
             + "or a short name such as familyRequest."})
-final class CoverCommand implements Callable<Integer> {
-    @Mixin
-    OntologyArgument ontology;
-
+final class CoverCommand extends ToolCommand {
     @Option(names = "--request", required = true, paramLabel = "IRI",
         description = "The request: an individual, or a named class whose description is the request.")
     String request;
@@ -34,12 +27,9 @@ final class CoverCommand implements Callable<Integer> {
     @Option(names = "--json", description = "Print the result as JSON.")
     boolean json;
 
-    @Spec
-    CommandSpec spec;
-
     @Override
     public Integer call() {
-        PrintWriter out = spec.commandLine().getOut();
+        PrintWriter out = out();
         try (Progress progress = Progress.forStandardError();
              Workspace workspace = Workspace.open(ontology.file, progress)) {
             workspace.requireSomethingMapped();

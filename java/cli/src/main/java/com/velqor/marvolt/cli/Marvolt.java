@@ -22,13 +22,13 @@ import picocli.CommandLine.Command;
                 "Exit codes: 0 success, 1 (check) axioms outside the fragment, 2 usage,",
                 "3 unreadable or unparsable ontology, 4 unknown IRI or name."})
 public final class Marvolt implements Runnable {
-    @CommandLine.Spec
-    CommandLine.Model.CommandSpec spec;
+    /** The command line this tool runs in; its commands print to its streams. */
+    CommandLine commandLine;
 
     /** Without a command the tool explains itself, as a usage error. */
     @Override
     public void run() {
-        throw new CommandLine.ParameterException(spec.commandLine(), "a command is required");
+        throw new CommandLine.ParameterException(commandLine, "a command is required");
     }
 
     /**
@@ -44,15 +44,22 @@ public final class Marvolt implements Runnable {
             new PrintWriter(err, true, StandardCharsets.UTF_8)));
     }
 
+    /** The command's name after those of the commands it sits in: "marvolt match". */
+    static String commandPath(CommandLine command) {
+        CommandLine parent = command.getParent();
+        return parent == null ? command.getCommandName() : commandPath(parent) + " " + command.getCommandName();
+    }
+
     /** Runs one command line with the given streams and returns its exit code. */
     public static int execute(String[] args, PrintWriter out, PrintWriter err) {
-        CommandLine commandLine = new CommandLine(new Marvolt());
+        Marvolt tool = new Marvolt();
+        CommandLine commandLine = new CommandLine(tool);
+        tool.commandLine = commandLine;
         commandLine.setOut(out);
         commandLine.setErr(err);
         commandLine.setParameterExceptionHandler((e, unused) -> {
-            CommandLine failed = e.getCommandLine();
-            err.println(failed.getCommandSpec().qualifiedName() + ": " + e.getMessage()
-                    + " (see '" + failed.getCommandSpec().qualifiedName() + " --help')");
+            String command = commandPath(e.getCommandLine());
+            err.println(command + ": " + e.getMessage() + " (see '" + command + " --help')");
             return CliException.USAGE;
         });
         commandLine.setExecutionExceptionHandler((e, failed, unused) -> {

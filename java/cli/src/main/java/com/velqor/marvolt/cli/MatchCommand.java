@@ -3,15 +3,10 @@ package com.velqor.marvolt.cli;
 import java.io.PrintWriter;
 import java.util.ArrayList;
 import java.util.List;
-import java.util.concurrent.Callable;
 import org.semanticweb.owlapi.model.OWLClass;
 import org.semanticweb.owlapi.model.OWLEntity;
 import picocli.CommandLine.Command;
-import picocli.CommandLine.Mixin;
 import picocli.CommandLine.Option;
-import picocli.CommandLine.ParameterException;
-import picocli.CommandLine.Spec;
-import picocli.CommandLine.Model.CommandSpec;
 
 /** {@code marvolt match}: offers ranked for a request, with what each lacks, must give up and adds. */
 @Command(name = "match", mixinStandardHelpOptions = true,
@@ -24,10 +19,7 @@ import picocli.CommandLine.Model.CommandSpec;
             + "beyond the request), in Manchester syntax with short names.",
         "%nIRI, here and for --offers, is a full IRI, a prefixed name such as :familyRequest, "
             + "or a short name such as familyRequest."})
-final class MatchCommand implements Callable<Integer> {
-    @Mixin
-    OntologyArgument ontology;
-
+final class MatchCommand extends ToolCommand {
     @Option(names = "--request", required = true, paramLabel = "IRI",
         description = "The request: an individual, or a named class whose description is the request.")
     String request;
@@ -42,15 +34,12 @@ final class MatchCommand implements Callable<Integer> {
     @Option(names = "--json", description = "Print the result as JSON.")
     boolean json;
 
-    @Spec
-    CommandSpec spec;
-
     @Override
     public Integer call() {
         if (top != null && top < 1) {
-            throw new ParameterException(spec.commandLine(), "--top must be at least 1, not " + top);
+            throw usageError("--top must be at least 1, not " + top);
         }
-        PrintWriter out = spec.commandLine().getOut();
+        PrintWriter out = out();
         try (Progress progress = Progress.forStandardError();
              Workspace workspace = Workspace.open(ontology.file, progress)) {
             workspace.requireSomethingMapped();
