@@ -11,27 +11,20 @@
 #include <utility>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "containers/alloc.h"
 #include "marvolt.h"
 
 namespace {
+
+using bench_support::Desc;
+using bench_support::report_allocations;
 
 constexpr MvrEntityPtr kBottom = 0xB0770B;
 
 // Handles: concepts from 1, roles from 10001.
 constexpr MvrEntityPtr concept_handle(uint32_t i) { return 1 + i; }
 constexpr MvrEntityPtr role_handle(uint32_t i) { return 10001 + i; }
-
-struct Desc {
-  MvrSemDesc *d = mvr_sem_desc_alloc();
-  Desc() = default;
-  Desc(Desc &&o) noexcept : d(std::exchange(o.d, nullptr)) {}
-  Desc &operator=(Desc &&o) noexcept {
-    std::swap(d, o.d);
-    return *this;
-  }
-  ~Desc() { mvr_sem_desc_free(d); }
-};
 
 void add_filler(MvrSemDesc *d, MvrEntityPtr role, std::initializer_list<MvrEntityPtr> atoms, MvrEntityPtr number_role,
                 uint32_t at_least) {
@@ -109,11 +102,6 @@ class OfferGenerator {
 
   std::mt19937_64 rng_;
 };
-
-void report_allocations(benchmark::State &state, uint64_t before, double per_iteration) {
-  double calls = static_cast<double>(mvr::mem_alloc_calls() - before);
-  state.counters["allocs/call"] = calls / (static_cast<double>(state.iterations()) * per_iteration);
-}
 
 // Abduces `demand` against `supply` once per iteration, freeing the result.
 void run_abduction(benchmark::State &state, const MvrSemDesc *supply, const MvrSemDesc *demand) {

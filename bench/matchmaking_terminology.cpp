@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "containers/alloc.h"
 #include "containers/entity_table.h"
 #include "kb/kb.h"
@@ -31,6 +32,9 @@
 #include "marvolt.h"
 
 namespace {
+
+using bench_support::Desc;
+using bench_support::report_allocations;
 
 constexpr uint32_t kConcepts = 1000;
 constexpr MvrEntityPtr kTop = 1000001, kBottom = 1000002;
@@ -74,17 +78,6 @@ MvrReasoner *make_reasoner() {
   mvr_axiom_provider_free(p);
   return r;
 }
-
-struct Desc {
-  MvrSemDesc *d = mvr_sem_desc_alloc();
-  Desc() = default;
-  Desc(Desc &&o) noexcept : d(std::exchange(o.d, nullptr)) {}
-  Desc &operator=(Desc &&o) noexcept {
-    std::swap(d, o.d);
-    return *this;
-  }
-  ~Desc() { mvr_sem_desc_free(d); }
-};
 
 void add_filler(MvrSemDesc *d, MvrEntityPtr r, std::initializer_list<MvrEntityPtr> atoms, uint32_t at_least = 0) {
   Desc f;
@@ -167,11 +160,6 @@ struct Marketplace {
 Marketplace &marketplace() {
   static Marketplace m;
   return m;
-}
-
-void report_allocations(benchmark::State &state, uint64_t before, double per_iteration) {
-  double calls = static_cast<double>(mvr::mem_alloc_calls() - before);
-  state.counters["allocs/call"] = calls / (static_cast<double>(state.iterations()) * per_iteration);
 }
 
 void BM_ContractClashingPair(benchmark::State &state) {
