@@ -13,6 +13,17 @@
 
 namespace mvr {
 
+// Null-safe reads of a vector record: components a description lacks are null.
+template <class V>
+uint32_t count_of(const V *v) {
+  return v ? v->count : 0;
+}
+
+template <class V>
+bool has_some(const V *v) {
+  return v && v->count > 0;
+}
+
 template <class V>
 struct VectorTraits;
 

@@ -19,15 +19,8 @@ using mvr::DescKind;
 
 namespace {
 
-template <class V>
-bool has_some(const V *v) {
-  return v && v->count > 0;
-}
-
-template <class V>
-uint32_t count_of(const V *v) {
-  return v ? v->count : 0;
-}
+using mvr::count_of;
+using mvr::has_some;
 
 // The vector record of a component table entry, by element family.
 template <class V>

@@ -20,15 +20,8 @@
 
 namespace {
 
-template <class V>
-bool has_some(const V *v) {
-  return v && v->count > 0;
-}
-
-template <class V>
-uint32_t count_of(const V *v) {
-  return v ? v->count : 0;
-}
+using mvr::count_of;
+using mvr::has_some;
 
 struct Contraction {
   MvrReasoner *reasoner;

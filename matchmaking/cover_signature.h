@@ -6,22 +6,13 @@
 
 #include <cstdint>
 
+#include "containers/vector.h"
 #include "description/sem_desc.h"
 #include "matchmaking/handle_summary.h"
 #include "matchmaking/matchmaking.h"
 #include "marvolt.h"
 
 namespace mvr::cover {
-
-template <class V>
-uint32_t count_of(const V *v) {
-  return v ? v->count : 0;
-}
-
-template <class V>
-bool has_some(const V *v) {
-  return v && v->count > 0;
-}
 
 // One 64-bit mask per kind, with a bit per handle (atoms, negated atoms) or
 // role (the restrictions) the description holds. Two descriptions whose

@@ -32,8 +32,8 @@
 
 namespace {
 
-using mvr::cover::count_of;
-using mvr::cover::has_some;
+using mvr::count_of;
+using mvr::has_some;
 using mvr::cover::ReachBound;
 using mvr::cover::Signature;
 

@@ -87,17 +87,6 @@ class WildGenerator {
   std::mt19937 rng_;
 };
 
-Handles reported(void (*walk)(MvrReasoner *, MvrEntityPtr, bool, const MvrEntityIterator *), MvrReasoner *r,
-                 MvrEntityPtr c) {
-  Handles out;
-  MvrEntityIterator it{&out, [](void *context, MvrEntityPtr h) {
-                         static_cast<Handles *>(context)->push_back(h);
-                         return true;
-                       }};
-  walk(r, c, false, &it);
-  return out;
-}
-
 Handles equivalents(MvrReasoner *r, MvrEntityPtr c) {
   Handles out;
   MvrEntityIterator it{&out, [](void *context, MvrEntityPtr h) {

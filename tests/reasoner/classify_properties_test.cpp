@@ -200,17 +200,6 @@ struct BruteForce {
   }
 };
 
-Handles reported(void (*walk)(MvrReasoner *, MvrEntityPtr, bool, const MvrEntityIterator *), MvrReasoner *r,
-                 MvrEntityPtr c) {
-  Handles out;
-  MvrEntityIterator it{&out, [](void *context, MvrEntityPtr h) {
-                         static_cast<Handles *>(context)->push_back(h);
-                         return true;
-                       }};
-  walk(r, c, false, &it);
-  return out;
-}
-
 std::set<MvrEntityPtr> equivalents_of(MvrReasoner *r, MvrEntityPtr c) {
   Handles out;
   MvrEntityIterator it{&out, [](void *context, MvrEntityPtr h) {

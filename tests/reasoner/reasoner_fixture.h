@@ -25,4 +25,17 @@ inline ReasonerPtr reasoner_of(TestProvider &source) {
   return r;
 }
 
+// What a taxonomy walk (subsumers or subsumed, direct ones only) reports for
+// c, in the order reported.
+inline std::vector<MvrEntityPtr> reported(void (*walk)(MvrReasoner *, MvrEntityPtr, bool, const MvrEntityIterator *),
+                                          MvrReasoner *r, MvrEntityPtr c) {
+  std::vector<MvrEntityPtr> out;
+  MvrEntityIterator it{&out, [](void *context, MvrEntityPtr h) {
+                         static_cast<std::vector<MvrEntityPtr> *>(context)->push_back(h);
+                         return true;
+                       }};
+  walk(r, c, false, &it);
+  return out;
+}
+
 }  // namespace mvr::test
