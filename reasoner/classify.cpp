@@ -18,10 +18,6 @@ using mvr::NodeVec;
 
 MvrEntityPtr rep(const MvrTaxonomyNode *n) { return n->concept_ptr; }
 
-bool visited_holds(const MvrEntityTable *visited, MvrEntityPtr h) {
-  return uhash_get_MvrEntityTable(visited, h) != MVR_NOT_FOUND;
-}
-
 // Calls f(node) for every live member of a node set, in bucket order.
 template <class F>
 void for_each_node(const MvrNodeSet *set, F f) {
@@ -52,10 +48,10 @@ MvrNodeVector *search(MvrTaxonomyNode *start, MvrEntityTable *visited, Neighbour
   bool at_start = true;
   while (stack->count) {
     MvrTaxonomyNode *x = NodeVec::pop(stack);
-    if (!at_start && visited_holds(visited, rep(x))) continue;
+    // One probe marks x and says whether it was already visited (0).
+    if (uhset_insert_MvrEntityTable(visited, rep(x), nullptr) == 0 && !at_start) continue;
     const bool starting = at_start;
     at_start = false;
-    uhset_insert_MvrEntityTable(visited, rep(x), nullptr);
     NodeVec::remove_all(candidates);
     if (first && starting)
       NodeVec::append_array(candidates, first->storage, first->count);
@@ -373,9 +369,7 @@ struct Run {
     } else {
       children = single(t->bottom);
     }
-    const bool merged = n->parents && n->parents->count;
     mvr_taxonomy_insert(n, parents, children, vocabulary());
-    if (merged) mvr_taxonomy_drop_parents_above(n, parents);
     NodeVec::free(parents);
     NodeVec::free(children);
   }
@@ -411,11 +405,7 @@ struct Run {
       if (parents->count) {
         MvrNodeVector *children = children_by_search(n, parents);
         drop_links_closing_a_cycle(n, parents, children);
-        // n may be a placed node that c was merged into: its old parents
-        // above the new ones are no longer direct.
-        const bool merged = n->parents && n->parents->count;
         mvr_taxonomy_insert(n, parents, children, vocabulary());
-        if (merged) mvr_taxonomy_drop_parents_above(n, parents);
         NodeVec::free(children);
       }
     }

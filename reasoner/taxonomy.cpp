@@ -143,26 +143,6 @@ bool mvr_taxonomy_node_has_ancestor(const MvrTaxonomyNode *node, const MvrTaxono
   return found;
 }
 
-void mvr_taxonomy_drop_parents_above(MvrTaxonomyNode *node, const MvrNodeVector *parents) {
-  if (!parents || parents->count == 0) return;
-  // One link at a time, rescanning after each: unlinking edits the set.
-  for (bool dropped = true; dropped && node->parents;) {
-    dropped = false;
-    const MvrNodeSet *set = node->parents;
-    for (uint32_t j = 0; j < set->bucket_count && !dropped; ++j) {
-      if (!mvr::BucketFlags::is_live(set->flags, j)) continue;
-      MvrTaxonomyNode *q = set->keys[j];
-      for (uint32_t i = 0; i < parents->count && !dropped; ++i) {
-        const MvrTaxonomyNode *p = parents->storage[i];
-        if (p != q && p != node && mvr_taxonomy_node_has_ancestor(p, q)) {
-          unlink(q, node);
-          dropped = true;
-        }
-      }
-    }
-  }
-}
-
 bool mvr_taxonomy_node_is_below_all(const MvrTaxonomyNode *node, const MvrNodeVector *list) {
   if (!list || list->count == 0) return true;
   if (!node->parents) return false;
@@ -316,13 +296,43 @@ void mvr_taxonomy_link(MvrTaxonomyNode *parent, MvrTaxonomyNode *child, MvrVocab
   connect(child, parent, vocabulary);
 }
 
+namespace {
+
+// Drops node's direct links to its old parents that lie above one of the new
+// ones: once node sits below those, such a link is no longer direct. The old
+// parents are copied first, since unlinking edits the set; when the copy
+// cannot be made the links stay, which only leaves a redundant one.
+void drop_parents_above(MvrTaxonomyNode *node, const MvrNodeVector *parents) {
+  MvrNodeVector *old = NodeVec::alloc();
+  if (!old) return;
+  const MvrNodeSet *set = node->parents;
+  for (uint32_t j = 0; set && j < set->bucket_count; ++j)
+    if (mvr::BucketFlags::is_live(set->flags, j) && NodeVec::push(old, set->keys[j])) break;
+  for (uint32_t k = 0; k < old->count; ++k) {
+    MvrTaxonomyNode *q = old->storage[k];
+    for (uint32_t i = 0; i < parents->count; ++i) {
+      const MvrTaxonomyNode *p = parents->storage[i];
+      if (p != q && p != node && mvr_taxonomy_node_has_ancestor(p, q)) {
+        unlink(q, node);
+        break;
+      }
+    }
+  }
+  NodeVec::free(old);
+}
+
+}  // namespace
+
 void mvr_taxonomy_insert(MvrTaxonomyNode *node, const MvrNodeVector *parents, const MvrNodeVector *children,
                          MvrVocabulary vocabulary) {
   const uint32_t np = parents ? parents->count : 0, nc = children ? children->count : 0;
+  // A placed node (one a concept was merged into) keeps its old parents.
+  const bool placed = node->parents && node->parents->count;
   for (uint32_t i = 0; i < np; ++i)
     for (uint32_t j = 0; j < nc; ++j) unlink(parents->storage[i], children->storage[j]);
   for (uint32_t i = 0; i < np; ++i)
     if (parents->storage[i] != node) connect(node, parents->storage[i], vocabulary);
   for (uint32_t j = 0; j < nc; ++j)
     if (children->storage[j] != node) connect(children->storage[j], node, vocabulary);
+  if (placed && np) drop_parents_above(node, parents);
 }

@@ -134,12 +134,10 @@ bool mvr_taxonomy_is_coherent(const MvrTaxonomy *taxonomy);
 MvrTaxonomyNode *mvr_taxonomy_merge(MvrTaxonomy *taxonomy, MvrTaxonomyNode *node, MvrEntityPtr h);
 // Makes child a direct child of parent (dropping an existing direct link first).
 void mvr_taxonomy_link(MvrTaxonomyNode *parent, MvrTaxonomyNode *child, MvrVocabulary vocabulary);
-// Drops node's direct links to those of its parents that lie above one of
-// `parents` (node's own parents after an insertion): such a link is no longer
-// direct once node sits below them.
-void mvr_taxonomy_drop_parents_above(MvrTaxonomyNode *node, const MvrNodeVector *parents);
 // Places node between the parents and the children (either list may be null),
-// dropping the direct links between them.
+// dropping the direct links between them. A node already placed (one a
+// concept was merged into) also drops its links to old parents that lie above
+// a new one.
 void mvr_taxonomy_insert(MvrTaxonomyNode *node, const MvrNodeVector *parents, const MvrNodeVector *children,
                          MvrVocabulary vocabulary);
 
