@@ -31,16 +31,18 @@ struct MethodRow {
   const char *signature;
 };
 
-bool resolve_fields(JNIEnv *env, jclass c, const FieldRow *rows, size_t n) {
-  for (size_t i = 0; i < n; ++i) {
+template <size_t N>
+bool resolve_fields(JNIEnv *env, jclass c, const FieldRow (&rows)[N]) {
+  for (size_t i = 0; i < N; ++i) {
     *rows[i].id = env->GetFieldID(c, rows[i].name, rows[i].signature);
     if (!*rows[i].id) return false;
   }
   return true;
 }
 
-bool resolve_methods(JNIEnv *env, jclass c, const MethodRow *rows, size_t n) {
-  for (size_t i = 0; i < n; ++i) {
+template <size_t N>
+bool resolve_methods(JNIEnv *env, jclass c, const MethodRow (&rows)[N]) {
+  for (size_t i = 0; i < N; ++i) {
     *rows[i].id = env->GetMethodID(c, rows[i].name, rows[i].signature);
     if (!*rows[i].id) return false;
   }
@@ -62,8 +64,8 @@ bool jni_resolve_members(JavaVM *vm, JNIEnv *env) {
       {&m.get_individual_ptrs, "getIndividualPtrs", "()[J"},
       {&m.get_individual_description, "getIndividualDescription", "(J)Lcom/velqor/marvolt/SemDesc;"},
   };
-  if (!resolve_fields(env, m.axiom_provider, provider_fields, 1) ||
-      !resolve_methods(env, m.axiom_provider, provider_methods, 4)) {
+  if (!resolve_fields(env, m.axiom_provider, provider_fields) ||
+      !resolve_methods(env, m.axiom_provider, provider_methods)) {
     jni_release_members(env);
     return false;
   }
@@ -80,7 +82,7 @@ bool jni_resolve_members(JavaVM *vm, JNIEnv *env) {
       {&m.lt_roles, "ltRoles", "[J"},
       {&m.uv_roles, "uvRoles", "[Lcom/velqor/marvolt/SemDesc;"},
   };
-  if (!m.sem_desc || !resolve_fields(env, m.sem_desc, sem_desc_fields, 9)) {
+  if (!m.sem_desc || !resolve_fields(env, m.sem_desc, sem_desc_fields)) {
     jni_release_members(env);
     return false;
   }
@@ -90,7 +92,7 @@ bool jni_resolve_members(JavaVM *vm, JNIEnv *env) {
       {&m.get_string, "getString", "(J)Ljava/lang/String;"},
       {&m.get_short_string, "getShortString", "(J)Ljava/lang/String;"},
   };
-  if (!m.string_provider || !resolve_methods(env, m.string_provider, string_methods, 2)) {
+  if (!m.string_provider || !resolve_methods(env, m.string_provider, string_methods)) {
     jni_release_members(env);
     return false;
   }

@@ -208,25 +208,21 @@ void free_context(void *context) {
 MvrSemDesc *jni_sem_desc_from_object(JNIEnv *env, jobject object) { return convert(env, object, 0); }
 
 MvrEntityPtrVector *jni_long_array_to_vector(JNIEnv *env, jlongArray array, bool *failed) {
-  if (!array) return nullptr;
-  jsize n = env->GetArrayLength(array);
-  if (n == 0) return nullptr;
+  if (!array || env->GetArrayLength(array) == 0) return nullptr;
+  // A list that cannot be held is a failure, not an empty list: the caller
+  // would otherwise build a terminology without it.
   MvrEntityPtrVector *v = vector_alloc_MvrEntityPtr();
-  if (!v) return nullptr;
-  if (vector_reserve_capacity_MvrEntityPtr(v, static_cast<uint32_t>(n)) != 0) {
-    vector_free_MvrEntityPtr(v);
-    return nullptr;
-  }
-  bool ok = read_elements(env, array, [v](const jlong *e, jsize count) {
-    for (jsize i = 0; i < count; ++i) v->storage[i] = static_cast<MvrEntityPtr>(e[i]);
-    v->count = static_cast<uint32_t>(count);
-  });
-  if (!ok) {
-    vector_free_MvrEntityPtr(v);
-    *failed = true;
-    return nullptr;
-  }
-  return v;
+  bool appended = false;
+  bool ok = v && read_elements(env, array, [v, &appended](const jlong *e, jsize count) {
+              static_assert(sizeof(jlong) == sizeof(MvrEntityPtr));
+              appended = vector_append_array_MvrEntityPtr(v, reinterpret_cast<const MvrEntityPtr *>(e),
+                                                          static_cast<uint32_t>(count)) == 0;
+            });
+  if (ok && appended) return v;
+  vector_free_MvrEntityPtr(v);
+  if (!env->ExceptionCheck()) jni_throw_out_of_memory(env, "a handle list");
+  *failed = true;
+  return nullptr;
 }
 
 MvrAxiomProvider *jni_axiom_provider_alloc(JNIEnv *env, jobject provider) {
