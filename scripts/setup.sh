@@ -16,6 +16,8 @@ packages+=(pkg-config)
 packages+=(libowlapi-java)
 # The fuzz targets: clang with libFuzzer and the sanitizer runtimes
 packages+=(clang libclang-rt-dev)
+# Independent description-logic reasoners, the oracles of the differential tests
+packages+=(fact++ konclude)
 if [[ "${1:-}" == "--bench" ]]; then
   packages+=(libabsl-dev)
 fi
