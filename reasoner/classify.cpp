@@ -1,552 +1,288 @@
-// Classification: places every named concept of the knowledge base in the
-// taxonomy. Concepts come in loading order; primitive concepts take their
-// parents from their told subsumers where those are placed, others search
-// top-down; children are searched bottom-up only for concepts on told cycles
-// and for defined concepts, which a second pass places last. Every test
-// between two nodes goes through the subsumption cache.
+// Classification: builds the taxonomy from every subsumption between the named
+// concepts (all_subsumers.h), so that it says exactly what pairwise
+// subsumption says, whatever the order or shape of the terminology.
+//
+// Concepts that subsume each other form one node, represented by the one
+// placed first in loading order (defined concepts after the others, top and
+// bottom by their own handles). Unsatisfiable concepts join bottom. A node's
+// parents are the most specific of its strict subsumers: its ancestors are
+// taken from the most specific down, and each one chosen as a parent hides
+// its own ancestors. Nodes without parents go below top, nodes without
+// children above bottom. The run builds a new taxonomy and installs it only
+// when complete, so a run that fails for lack of memory leaves the reasoner
+// as it was.
 #include "reasoner/classify.h"
 
-#include "containers/entity_table.h"
-#include "description/sem_desc.h"
+#include <algorithm>
+
+#include "containers/buffer.h"
 #include "kb/subsumers.h"
-#include "reasoner/child_search.h"
+#include "reasoner/all_subsumers.h"
 
 namespace {
 
-using mvr::EntityTable;
-using mvr::NodeVec;
+using mvr::Buffer;
+using mvr::ConceptGraph;
 
-MvrEntityPtr rep(const MvrTaxonomyNode *n) { return n->concept_ptr; }
+constexpr uint32_t kNone = MVR_NOT_FOUND;
 
-// Calls f(node) for every live member of a node set, in bucket order.
-template <class F>
-void for_each_node(const MvrNodeSet *set, F f) {
-  if (!set) return;
-  for (uint32_t i = 0; i < set->bucket_count; ++i)
-    if (mvr::BucketFlags::is_live(set->flags, i)) f(set->keys[i]);
-}
-
-// The result of a search from `start`: the nodes with no qualifying
-// neighbour, in depth-first order of the candidates (each node's candidates
-// in bucket order; a candidate already visited contributes nothing).
-// `neighbours` selects parents or children; `qualifies(y)` is the test.
-// `first`, when given, holds the start node's qualifying neighbours already
-// found, in bucket order. `prefetch(y)` runs over a node's neighbours before
-// they are tested.
-template <class Neighbours, class Qualifies, class Prefetch>
-MvrNodeVector *search(MvrTaxonomyNode *start, MvrEntityTable *visited, Neighbours neighbours, Qualifies qualifies,
-                      Prefetch prefetch, const MvrNodeVector *first = nullptr) {
-  MvrNodeVector *result = NodeVec::alloc();
-  MvrNodeVector *stack = NodeVec::alloc();
-  MvrNodeVector *candidates = NodeVec::alloc();
-  if (!result || !stack || !candidates || NodeVec::push(stack, start)) {
-    NodeVec::free(stack);
-    NodeVec::free(candidates);
-    if (result && NodeVec::push(result, start)) result->count = 0;
-    return result;
+// Classes of concepts that subsume each other, as a union-find forest.
+class Forest {
+ public:
+  bool init(uint32_t n) {
+    if (!up_.resize(n)) return false;
+    for (uint32_t i = 0; i < n; ++i) up_[i] = i;
+    return true;
   }
-  bool at_start = true;
-  while (stack->count) {
-    MvrTaxonomyNode *x = NodeVec::pop(stack);
-    // One probe marks x and says whether it was already visited (0).
-    if (uhset_insert_MvrEntityTable(visited, rep(x), nullptr) == 0 && !at_start) continue;
-    const bool starting = at_start;
-    at_start = false;
-    NodeVec::remove_all(candidates);
-    if (first && starting)
-      NodeVec::append_array(candidates, first->storage, first->count);
-    else {
-      for_each_node(neighbours(x), prefetch);
-      for_each_node(neighbours(x), [&](MvrTaxonomyNode *y) {
-        if (qualifies(y)) NodeVec::push(candidates, y);
-      });
+  uint32_t root(uint32_t i) {
+    while (up_[i] != i) i = up_[i] = up_[up_[i]];
+    return i;
+  }
+  void join(uint32_t a, uint32_t b) {
+    a = root(a);
+    b = root(b);
+    if (a != b) up_[std::max(a, b)] = std::min(a, b);
+  }
+
+ private:
+  Buffer<uint32_t> up_;
+};
+
+struct Taxon {
+  uint32_t rep;           // concept index of the representative
+  uint32_t anc_first;     // its strict ancestors: ancestors[anc_first, anc_end)
+  uint32_t anc_end;
+  uint32_t parent_first;  // its parents: parents[parent_first, parent_end)
+  uint32_t parent_end;
+  bool has_child;
+};
+
+class Run {
+ public:
+  explicit Run(MvrReasoner *r) : r_(r) {}
+
+  // Builds the classes and their parents, and installs the new taxonomy.
+  // False when memory ran out (the reasoner's taxonomy is unchanged).
+  bool build() {
+    return find_classes() && find_ancestors() && find_parents() && install();
+  }
+
+  // Collects the concepts and their normal forms; false when memory ran out.
+  bool collect() {
+    if (!mvr::collect_concepts(r_, r_->classification->order, &g_)) return false;
+    for (uint32_t i = 0; i < g_.size(); ++i) {
+      if (g_.handles[i] == vocabulary().top) top_ = i;
+      if (g_.handles[i] == vocabulary().bottom) bottom_ = i;
     }
-    if (candidates->count == 0) {
-      NodeVec::push(result, x);
-      continue;
-    }
-    // Last candidate pushed first, so that the first is searched first.
-    for (uint32_t i = candidates->count; i-- > 0;) NodeVec::push(stack, candidates->storage[i]);
+    // The bottom handle stands for bottom whatever its entry says; top stays
+    // top even when its own description clashes.
+    if (bottom_ != kNone) g_.unsatisfiable[bottom_] = 1;
+    if (top_ != kNone) g_.unsatisfiable[top_] = 0;
+    // Satisfiability is only a question where the terminology can clash.
+    if (!mvr_kb_is_clash_free(r_->kb))
+      for (uint32_t i = 0; i < g_.size(); ++i)
+        if (mvr_kb_concept_may_clash(r_->kb, g_.handles[i])) ++r_->counters.satisfiability_tests;
+    return true;
   }
-  NodeVec::free(stack);
-  NodeVec::free(candidates);
-  return result;
-}
 
-// Whether `target` is `from` or lies above it, following parent links by
-// node identity. A set that cannot grow leaves the rest of the walk out.
-bool at_or_above(MvrTaxonomyNode *from, const MvrTaxonomyNode *target, MvrNodeSet *visited, MvrNodeVector *stack) {
-  mvr_node_set_clear(visited);
-  NodeVec::remove_all(stack);
-  if (NodeVec::push(stack, from)) return false;
-  while (stack->count) {
-    MvrTaxonomyNode *x = NodeVec::pop(stack);
-    if (x == target) return true;
-    for_each_node(x->parents, [&](MvrTaxonomyNode *p) {
-      if (uhset_insert_MvrNodeSet(visited, p, nullptr) == 1) NodeVec::push(stack, p);
-    });
-  }
-  return false;
-}
-
-MvrNodeVector *single(MvrTaxonomyNode *node) {
-  MvrNodeVector *v = NodeVec::alloc();
-  if (v && NodeVec::push(v, node)) {
-    NodeVec::free(v);
-    return nullptr;
-  }
-  return v;
-}
-
-// Whether one of a and b lies at or above the other.
-bool comparable(MvrTaxonomyNode *a, MvrTaxonomyNode *b) {
-  MvrNodeSet *visited = mvr_node_set_alloc();
-  MvrNodeVector *stack = NodeVec::alloc();
-  bool found = visited && stack && (at_or_above(a, b, visited, stack) || at_or_above(b, a, visited, stack));
-  mvr_node_set_free(visited);
-  NodeVec::free(stack);
-  return found;
-}
-
-// Where n is merged into a parent it also subsumes: the parents from the last
-// to the first, each one that n subsumes (or that is bottom) absorbs c and
-// leaves the list. Returns n's node afterwards. Once c sits in a placed node,
-// a further merge joins two placed nodes; where one lies above the other
-// (facts that contradict each other put them there), the nodes between them
-// would end up both above and below the merged one, so that merge is left
-// out (bottom, which never moves, still absorbs).
-MvrTaxonomyNode *merge_equivalent_parents(MvrReasoner *r, MvrTaxonomyNode *n, MvrEntityPtr c, MvrNodeVector *parents) {
-  MvrTaxonomy *t = r->taxonomy;
-  const MvrTaxonomyNode *own = n;
-  for (uint32_t i = parents->count; i-- > 0;) {
-    MvrTaxonomyNode *p = parents->storage[i];
-    if (n == p || n == t->top || p == t->bottom || mvr_reasoner_cached_subsumes(r, n, p)) {
-      if (n != own && n != p && p != t->bottom && comparable(n, p)) continue;
-      n = mvr_taxonomy_merge(t, p, c);
-      NodeVec::remove_at(parents, i);
-    }
-  }
-  return n;
-}
-
-// Satisfiability of c, tested only when what c unfolds to can clash.
-bool unsatisfiable(MvrReasoner *r, MvrEntityPtr c) {
-  if (mvr_kb_is_clash_free(r->kb) || !mvr_kb_concept_may_clash(r->kb, c)) return false;
-  ++r->counters.satisfiability_tests;
-  return !mvr_reasoner_concept_is_satisfiable(r, c);
-}
-
-// A stored description with both marks is complete: fetching it again reads
-// it and changes nothing, and neither unfolding nor normalization rewrites it
-// afterwards, so it stays complete for the rest of the run.
-void note_form(const MvrTaxonomyNode *x, const mvr::ServiceForm &f, MvrEntityPtr bottom) {
-  if (x->form || !f.borrowed() || !mvr_sem_desc_is_unfolded(f.form) || !mvr_sem_desc_is_normalized(f.form)) return;
-  x->form = f.form;
-  const MvrEntityPtrVector *atoms = mvr_sem_desc_get_atoms(f.form);
-  x->probe = !atoms || atoms->count == 0             ? bottom
-             : mvr_sem_desc_has_atom(f.form, rep(x)) ? rep(x)
-                                                     : atoms->storage[0];
-}
-
-// Structural subsumption of two complete forms. When b lacks an atom of a's
-// (and is not bottom) the answer is false; the test of a's probe decides that
-// from b alone, which a search keeps in the cache while a's memory is cold.
-bool forms_subsume(const MvrTaxonomyNode *a, const MvrTaxonomyNode *b, MvrEntityPtr bottom) {
-  if (a->probe != bottom && !mvr_sem_desc_is_bottom(b->form, bottom) && !mvr_sem_desc_has_atom(b->form, a->probe))
+  // Whether some named concept is unsatisfiable.
+  bool incoherent() const {
+    for (uint32_t i = 0; i < g_.size(); ++i)
+      if (g_.unsatisfiable[i] && i != bottom_) return true;
     return false;
-  return mvr_sem_desc_subsumes(a->form, b->form, bottom);
-}
-
-// mvr_reasoner_concept_subsumes on the representatives. Once both normal
-// forms are known complete, the fetches would only read them, so the test
-// reads the memos instead of looking the concepts up again.
-bool structural_subsumes(MvrReasoner *r, const MvrTaxonomyNode *a, const MvrTaxonomyNode *b) {
-  const MvrEntityPtr bottom = r->kb->vocabulary.bottom;
-  if (a->form && b->form) return forms_subsume(a, b, bottom);
-  // Fetched in the service's order, a first; a's marks are read after b's
-  // fetch, which may have unfolded a again.
-  mvr::ServiceForm fa = mvr::ServiceForm::of_concept(r->kb, rep(a));
-  mvr::ServiceForm fb = mvr::ServiceForm::of_concept(r->kb, rep(b));
-  const bool subsumes = fa.form && fb.form && mvr_sem_desc_subsumes(fa.form, fb.form, bottom);
-  if (!r->plain_node_tests) {
-    note_form(a, fa, bottom);
-    note_form(b, fb, bottom);
-  }
-  return subsumes;
-}
-
-// Memos of an earlier run are not trusted: the host may have edited stored
-// descriptions in between.
-void forget_forms(MvrTaxonomy *t) {
-  const MvrEntityTable *nodes = t->nodes;
-  for (uint32_t i = 0; nodes && i < nodes->bucket_count; ++i)
-    if (mvr::BucketFlags::is_live(nodes->flags, i) && nodes->values[i])
-      static_cast<MvrTaxonomyNode *>(nodes->values[i])->form = nullptr;
-  t->top->form = t->bottom->form = nullptr;
-}
-
-struct Run {
-  MvrReasoner *r;
-  bool coherence_only;
-  MvrEntityPtrVector *deferred;
-  MvrEntityTable *parents_visited;
-  MvrEntityTable *children_visited;
-
-  MvrTaxonomy *taxonomy() const { return r->taxonomy; }
-  MvrVocabulary vocabulary() const { return r->kb->vocabulary; }
-
-  MvrNodeVector *parents_by_search(MvrTaxonomyNode *n) {
-    uhash_clear_MvrEntityTable(parents_visited);
-    return mvr_reasoner_find_parents(r, n, taxonomy()->top, parents_visited);
   }
 
-  MvrNodeVector *children_by_search(MvrTaxonomyNode *n, const MvrNodeVector *parents) {
-    uhash_clear_MvrEntityTable(children_visited);
-    return mvr_reasoner_find_children(r, n, taxonomy()->bottom, children_visited, parents);
-  }
+ private:
+  MvrVocabulary vocabulary() const { return r_->kb->vocabulary; }
 
-  // An unsatisfiable concept goes straight to bottom.
-  void to_bottom(MvrTaxonomyNode *n) { mvr_taxonomy_merge(taxonomy(), n, vocabulary().bottom); }
+  // Loading order, with defined concepts after all others: the order in which
+  // the first concept of each class claims the node.
+  uint32_t rank(uint32_t i) const { return ranks_[i]; }
 
-  bool stop_early() const { return coherence_only && !mvr_taxonomy_is_coherent(taxonomy()); }
-
-  // The parents of a concept with named equivalences; *placed when the
-  // concept went to bottom instead.
-  MvrNodeVector *named_equivalence_parents(MvrEntityPtr c, MvrConceptEntry *entry, MvrTaxonomyNode **n,
-                                           bool *placed) {
-    MvrTaxonomy *t = taxonomy();
-    const MvrSubsumers *s = &entry->subsumers;
-    // Also for a synonym entry: the group's shared description can clash,
-    // and then no link below top is right.
-    if (unsatisfiable(r, c)) {
-      to_bottom(*n);
-      *placed = true;
-      return nullptr;
-    }
-    if (mvr_subsumers_is_synonym(s)) {
-      if (!((r->kb->flags & mvr::kKbTopDescription) && mvr_subsumers_has_named_equivalence(s, vocabulary().top)))
-        mvr_taxonomy_link(t->top, *n, vocabulary());
-      for (uint32_t i = 0; s->named_equivalences && i < s->named_equivalences->count; ++i)
-        *n = mvr_taxonomy_merge(t, *n, s->named_equivalences->storage[i]);
-      if (!(*n)->parents) return nullptr;
-      MvrNodeVector *parents = NodeVec::alloc();
-      for_each_node((*n)->parents, [&](MvrTaxonomyNode *p) {
-        if (parents) NodeVec::push(parents, p);
-      });
-      return parents;
-    }
-    return parents_by_search(*n);
-  }
-
-  // The parents of a concept without named equivalences; *placed when the
-  // concept went to bottom instead.
-  MvrNodeVector *told_parents(MvrEntityPtr c, MvrConceptEntry *entry, MvrTaxonomyNode *n, bool *placed) {
-    MvrTaxonomy *t = taxonomy();
-    const MvrEntityPtrVector *told = entry->subsumers.told_subsumers;
-    MvrNodeVector *parents = nullptr;
-    // A concept told to subsume only itself is told nothing: taking its own
-    // node as parent would leave it without a place below top.
-    if (!told || told->count == 0 || (told->count == 1 && told->storage[0] == c)) {
-      parents = single(t->top);
-    } else if (told->count == 1) {
-      MvrTaxonomyNode *only = mvr_taxonomy_get_node(t, told->storage[0]);
-      parents = only ? single(only) : mvr_reasoner_parents_from_told(r, c, told);
-    } else {
-      parents = mvr_reasoner_parents_from_told(r, c, told);
-    }
-    bool bottom_parent = parents && NodeVec::index_of(parents, t->bottom) != MVR_NOT_FOUND;
-    if (bottom_parent || unsatisfiable(r, c)) {
-      NodeVec::free(parents);
-      to_bottom(n);
-      *placed = true;
-      return nullptr;
-    }
-    if (!parents) parents = parents_by_search(n);
-    if (parents && parents->count && rep(parents->storage[0]) == vocabulary().bottom) {
-      NodeVec::free(parents);
-      to_bottom(n);
-      *placed = true;
-      return nullptr;
-    }
-    return parents;
-  }
-
-  // Subsumption facts that contradict each other (descriptions that name
-  // each other round a cycle, which the structural test does not close) can
-  // make the searches offer a child that lies at or above n or one of its
-  // parents, or, for a node placed before, a parent that lies below it.
-  // Linking it would make n its own ancestor, so it is left out; a node left
-  // without children keeps bottom.
-  void drop_links_closing_a_cycle(MvrTaxonomyNode *n, MvrNodeVector *parents, MvrNodeVector *children) {
-    const MvrTaxonomy *t = taxonomy();
-    bool worth = parents && n->children;
-    for (uint32_t j = 0; children && j < children->count && !worth; ++j) worth = children->storage[j] != t->bottom;
-    if (!worth) return;
-    MvrNodeSet *visited = mvr_node_set_alloc();
-    MvrNodeVector *stack = NodeVec::alloc();
-    if (visited && stack) {
-      for (uint32_t i = parents && n->children ? parents->count : 0; i-- > 0;)
-        if (parents->storage[i] != n && at_or_above(parents->storage[i], n, visited, stack))
-          NodeVec::remove_at(parents, i);
-      for (uint32_t j = children ? children->count : 0; j-- > 0;) {
-        MvrTaxonomyNode *y = children->storage[j];
-        if (y == t->bottom || y == n) continue;
-        bool closes = at_or_above(n, y, visited, stack);
-        for (uint32_t i = 0; !closes && parents && i < parents->count; ++i)
-          closes = at_or_above(parents->storage[i], y, visited, stack);
-        if (closes) NodeVec::remove_at(children, j);
-      }
-      // Bottom lies below every node.
-      if (children && children->count == 0) NodeVec::push(children, t->bottom);
-    }
-    mvr_node_set_free(visited);
-    NodeVec::free(stack);
-  }
-
-  // The handles told equivalent to c share c's entry. The first of them to
-  // be placed gives the group its node: a later one joins that node rather
-  // than being placed on its own, where a search would find the node as a
-  // subsumer and put c below its own equivalent.
-  MvrTaxonomyNode *placed_equivalent(MvrEntityPtr c, const MvrConceptEntry *entry) const {
-    const MvrEntityPtrVector *group = entry->subsumers.named_equivalences;
-    for (uint32_t i = 0; group && i < group->count; ++i) {
-      MvrEntityPtr e = group->storage[i];
-      if (e == c || mvr_kb_find_concept(r->kb, e) != entry) continue;
-      if (MvrTaxonomyNode *node = mvr_taxonomy_get_node(taxonomy(), e)) return node;
-    }
-    return nullptr;
-  }
-
-  // Once c is placed, the handles of its group not placed yet join c's node.
-  // A handle of the group that the entry does not list finds a listed one
-  // placed when its turn comes.
-  void adopt_group(MvrEntityPtr c, const MvrConceptEntry *entry) {
-    MvrTaxonomy *t = taxonomy();
-    MvrTaxonomyNode *n = mvr_taxonomy_get_node(t, c);
-    const MvrEntityPtrVector *group = entry->subsumers.named_equivalences;
-    for (uint32_t i = 0; n && group && i < group->count; ++i) {
-      MvrEntityPtr e = group->storage[i];
-      if (e != c && mvr_kb_find_concept(r->kb, e) == entry && !mvr_taxonomy_contains(t, e))
-        n = mvr_taxonomy_merge(t, n, e);
-    }
-  }
-
-  void place_first_pass(MvrEntityPtr c) {
-    MvrTaxonomy *t = taxonomy();
-    if (mvr_taxonomy_contains(t, c)) return;
-    MvrConceptEntry *entry = mvr_kb_find_concept(r->kb, c);
-    if (!entry) return;
-    const MvrSubsumers *s = &entry->subsumers;
-    if (s->flags & mvr::kEquivalentToExpression) {
-      vector_push_MvrEntityPtr(deferred, c);
-      return;
-    }
-    if (s->flags & mvr::kNamedEquivalence) {
-      if (MvrTaxonomyNode *joined = placed_equivalent(c, entry)) {
-        mvr_taxonomy_merge(t, joined, c);
-        return;
-      }
-    }
-    place_on_its_own(c, entry);
-    if (s->flags & mvr::kNamedEquivalence) adopt_group(c, entry);
-  }
-
-  void place_on_its_own(MvrEntityPtr c, MvrConceptEntry *entry) {
-    MvrTaxonomy *t = taxonomy();
-    const MvrSubsumers *s = &entry->subsumers;
-    MvrTaxonomyNode *n = mvr_taxonomy_node_for(t, c);
-    if (!n) return;
-    bool placed = false;
-    MvrNodeVector *parents = (s->flags & mvr::kNamedEquivalence) ? named_equivalence_parents(c, entry, &n, &placed)
-                                                                 : told_parents(c, entry, n, &placed);
-    if (placed) return;
-    MvrNodeVector *children;
-    bool synonym = mvr_subsumers_is_synonym(s);
-    if ((s->flags & mvr::kCycle) && (!synonym || (s->flags & mvr::kToldSubsumer))) {
-      if (parents) n = merge_equivalent_parents(r, n, c, parents);
-      children = children_by_search(n, parents);
-      drop_links_closing_a_cycle(n, parents, children);
-    } else {
-      children = single(t->bottom);
-    }
-    mvr_taxonomy_insert(n, parents, children, vocabulary());
-    NodeVec::free(parents);
-    NodeVec::free(children);
-  }
-
-  void place_second_pass(MvrEntityPtr c) {
-    MvrTaxonomy *t = taxonomy();
-    if (mvr_taxonomy_contains(t, c)) return;
-    const MvrConceptEntry *entry = mvr_kb_find_concept(r->kb, c);
-    const bool grouped = entry && (entry->subsumers.flags & mvr::kNamedEquivalence);
-    if (grouped) {
-      if (MvrTaxonomyNode *joined = placed_equivalent(c, entry)) {
-        mvr_taxonomy_merge(t, joined, c);
-        return;
-      }
-    }
-    search_and_insert(c);
-    if (grouped) adopt_group(c, entry);
-  }
-
-  void search_and_insert(MvrEntityPtr c) {
-    MvrTaxonomy *t = taxonomy();
-    MvrTaxonomyNode *n = mvr_taxonomy_node_for(t, c);
-    if (!n) return;
-    // Tested before the search: the told facts of negated atoms do not hold
-    // for an unsatisfiable concept and would stop the search above bottom.
-    if (unsatisfiable(r, c)) {
-      to_bottom(n);
-      return;
-    }
-    MvrNodeVector *parents = parents_by_search(n);
-    if (parents && parents->count) {
-      n = merge_equivalent_parents(r, n, c, parents);
-      if (parents->count) {
-        MvrNodeVector *children = children_by_search(n, parents);
-        drop_links_closing_a_cycle(n, parents, children);
-        mvr_taxonomy_insert(n, parents, children, vocabulary());
-        NodeVec::free(children);
-      }
-    }
-    NodeVec::free(parents);
-  }
-
-  // False when the run stopped early.
-  bool run() {
-    const MvrEntityPtrVector *order = r->classification->order;
-    for (uint32_t i = 0; order && i < order->count; ++i) {
-      place_first_pass(order->storage[i]);
-      if (stop_early()) return false;
-    }
-    for (uint32_t i = 0; i < deferred->count; ++i) {
-      place_second_pass(deferred->storage[i]);
-      if (stop_early()) return false;
+  bool rank_concepts() {
+    if (!ranks_.resize(g_.size())) return false;
+    for (uint32_t i = 0; i < g_.size(); ++i) {
+      const MvrConceptEntry *e = mvr_kb_find_concept(r_->kb, g_.handles[i]);
+      const bool defined = e && (e->subsumers.flags & mvr::kEquivalentToExpression);
+      ranks_[i] = defined ? g_.size() + i : i;
     }
     return true;
   }
-};
 
-// The structural test of a subsuming b, recorded in the cache, which knows
-// nothing about it.
-bool compute_and_record(MvrReasoner *r, const MvrTaxonomyNode *a, const MvrTaxonomyNode *b) {
-  ++r->counters.computed;
-  bool subsumes = structural_subsumes(r, a, b);
-  if (subsumes) {
-    mvr_subsumption_cache_set_subsumes(r->cache, rep(a), rep(b));
-    if (r->child_search) mvr::child_search_aid_record(r->child_search, rep(a), rep(b));
-  } else
-    mvr_subsumption_cache_set_not_subsumes(r->cache, rep(a), rep(b));
-  return subsumes;
-}
+  bool find_classes() {
+    if (!rank_concepts() || !mvr::find_all_subsumers(r_, &g_)) return false;
+    const uint32_t n = g_.size();
+    Forest forest;
+    if (!forest.init(n) || !class_of_.resize(n, kNone)) return false;
+    for (uint32_t b = 0; b < n; ++b) {
+      if (g_.unsatisfiable[b]) {
+        if (bottom_ != kNone) forest.join(b, bottom_);
+        continue;
+      }
+      for (const uint32_t *a = g_.subsumers_begin(b); a != g_.subsumers_end(b); ++a)
+        if (!g_.unsatisfiable[*a] && g_.subsumes(b, *a)) forest.join(*a, b);
+    }
+    for (uint32_t i = 0; i < n; ++i) {
+      uint32_t root = forest.root(i);
+      if (class_of_[root] == kNone) {
+        class_of_[root] = taxa_.size();
+        if (!taxa_.push(Taxon{i, 0, 0, 0, 0, false})) return false;
+      }
+      uint32_t c = class_of_[i] = class_of_[root];
+      if (rank(i) < rank(taxa_[c].rep)) taxa_[c].rep = i;
+    }
+    top_class_ = top_ == kNone ? kNone : class_of_[top_];
+    bottom_class_ = bottom_ == kNone ? kNone : class_of_[bottom_];
+    if (top_class_ != kNone) taxa_[top_class_].rep = top_;
+    if (bottom_class_ != kNone) taxa_[bottom_class_].rep = bottom_;
+    return true;
+  }
+
+  // Each class's strict ancestors: the classes of its members' subsumers.
+  bool find_ancestors() {
+    const uint32_t k = taxa_.size();
+    Buffer<uint32_t> members_first, members, next, seen;
+    if (!members_first.resize(k + 1, 0) || !members.resize(g_.size()) || !next.resize(k) || !seen.resize(k, kNone))
+      return false;
+    for (uint32_t i = 0; i < g_.size(); ++i) ++members_first[class_of_[i] + 1];
+    for (uint32_t c = 0; c < k; ++c) members_first[c + 1] += members_first[c];
+    std::copy(members_first.begin(), members_first.begin() + k, next.begin());
+    for (uint32_t i = 0; i < g_.size(); ++i) members[next[class_of_[i]]++] = i;
+    for (uint32_t c = 0; c < k; ++c) {
+      Taxon &t = taxa_[c];
+      t.anc_first = ancestors_.size();
+      if (c != top_class_ && c != bottom_class_) {
+        for (uint32_t m = members_first[c]; m < members_first[c + 1]; ++m)
+          for (const uint32_t *a = g_.subsumers_begin(members[m]); a != g_.subsumers_end(members[m]); ++a) {
+            uint32_t x = class_of_[*a];
+            if (x == c || x == bottom_class_ || seen[x] == c) continue;
+            seen[x] = c;
+            if (!ancestors_.push(x)) return false;
+          }
+      }
+      taxa_[c].anc_end = ancestors_.size();
+    }
+    return true;
+  }
+
+  uint32_t ancestor_count(uint32_t c) const { return taxa_[c].anc_end - taxa_[c].anc_first; }
+
+  // The transitive reduction: ancestors from the most specific (most
+  // ancestors of its own) down; one not yet hidden is a parent and hides all
+  // of its ancestors. An ancestor with at least as many ancestors as the class
+  // itself cannot lie above it and is passed over, so no link closes a cycle.
+  bool find_parents() {
+    const uint32_t k = taxa_.size();
+    Buffer<uint32_t> hidden;
+    if (!hidden.resize(k, kNone)) return false;
+    for (uint32_t c = 0; c < k; ++c) {
+      Taxon &t = taxa_[c];
+      t.parent_first = t.parent_end = parents_.size();
+      if (c == top_class_ || c == bottom_class_) continue;
+      uint32_t *first = ancestors_.data() + t.anc_first, *last = ancestors_.data() + t.anc_end;
+      std::sort(first, last, [&](uint32_t x, uint32_t y) {
+        uint32_t nx = ancestor_count(x), ny = ancestor_count(y);
+        return nx != ny ? nx > ny : rank(taxa_[x].rep) < rank(taxa_[y].rep);
+      });
+      const uint32_t own = ancestor_count(c);
+      for (uint32_t *p = first; p != last; ++p) {
+        if (hidden[*p] == c || ancestor_count(*p) >= own) continue;
+        if (!parents_.push(*p)) return false;
+        const Taxon &pt = taxa_[*p];
+        for (uint32_t a = pt.anc_first; a < pt.anc_end; ++a) hidden[ancestors_[a]] = c;
+      }
+      // A class no ancestor lies above still goes below top.
+      if (parents_.size() == t.parent_first && top_class_ != kNone && !parents_.push(top_class_)) return false;
+      t.parent_end = parents_.size();
+      std::sort(parents_.data() + t.parent_first, parents_.data() + t.parent_end,
+                [&](uint32_t x, uint32_t y) { return rank(taxa_[x].rep) < rank(taxa_[y].rep); });
+      for (uint32_t p = t.parent_first; p < t.parent_end; ++p) taxa_[parents_[p]].has_child = true;
+    }
+    return true;
+  }
+
+  // Links parent above child in both directions; false when a set could not
+  // take the link.
+  static bool link(MvrTaxonomyNode *parent, MvrTaxonomyNode *child, MvrVocabulary v) {
+    mvr_taxonomy_node_add_parent(child, parent, v.top);
+    mvr_taxonomy_node_add_child(parent, child, v.bottom);
+    return mvr_node_set_contains(child->parents, parent) && mvr_node_set_contains(parent->children, child);
+  }
+
+  MvrTaxonomyNode *node_of(MvrTaxonomy *t, uint32_t c) const {
+    if (c == top_class_) return t->top;
+    if (c == bottom_class_) return t->bottom;
+    return mvr_taxonomy_get_node(t, g_.handles[taxa_[c].rep]);
+  }
+
+  bool fill(MvrTaxonomy *t) {
+    const MvrVocabulary v = vocabulary();
+    const uint32_t k = taxa_.size();
+    Buffer<uint32_t> by_rank;
+    if (!by_rank.resize(k)) return false;
+    for (uint32_t c = 0; c < k; ++c) by_rank[c] = c;
+    std::sort(by_rank.begin(), by_rank.end(),
+              [&](uint32_t x, uint32_t y) { return rank(taxa_[x].rep) < rank(taxa_[y].rep); });
+    // A node for each class, then every other handle of the class joins it.
+    for (uint32_t c : by_rank)
+      if (c != top_class_ && c != bottom_class_ && !mvr_taxonomy_node_for(t, g_.handles[taxa_[c].rep])) return false;
+    for (uint32_t i = 0; i < g_.size(); ++i) {
+      const uint32_t c = class_of_[i];
+      if (i == taxa_[c].rep) continue;
+      MvrTaxonomyNode *node = node_of(t, c);
+      if (mvr_taxonomy_merge(t, node, g_.handles[i]) != node || mvr_taxonomy_get_node(t, g_.handles[i]) != node)
+        return false;
+    }
+    // Top lies directly above bottom only when no other node stands between.
+    uhset_remove_MvrNodeSet(t->top->children, t->bottom, nullptr);
+    uhset_remove_MvrNodeSet(t->bottom->parents, t->top, nullptr);
+    for (uint32_t c : by_rank) {
+      if (c == top_class_ || c == bottom_class_) continue;
+      MvrTaxonomyNode *node = node_of(t, c);
+      for (uint32_t p = taxa_[c].parent_first; p < taxa_[c].parent_end; ++p)
+        if (!link(node_of(t, parents_[p]), node, v)) return false;
+    }
+    for (uint32_t c : by_rank)
+      if (c != top_class_ && c != bottom_class_ && !taxa_[c].has_child && !link(node_of(t, c), t->bottom, v))
+        return false;
+    if (!t->bottom->parents || t->bottom->parents->count == 0) return link(t->top, t->bottom, v);
+    return true;
+  }
+
+  bool install() {
+    MvrTaxonomy *t = mvr_taxonomy_alloc(vocabulary());
+    if (!t || !fill(t)) {
+      mvr_taxonomy_free(t);
+      return false;
+    }
+    mvr_taxonomy_free(r_->taxonomy);
+    r_->taxonomy = t;
+    return true;
+  }
+
+  MvrReasoner *r_;
+  ConceptGraph g_;
+  uint32_t top_ = kNone, bottom_ = kNone;
+  uint32_t top_class_ = kNone, bottom_class_ = kNone;
+  Buffer<uint32_t> ranks_;     // concept index -> placement rank
+  Buffer<uint32_t> class_of_;  // concept index -> class
+  Buffer<Taxon> taxa_;
+  Buffer<uint32_t> ancestors_, parents_;
+};
 
 }  // namespace
 
-bool mvr_reasoner_cached_subsumes(MvrReasoner *r, const MvrTaxonomyNode *a, const MvrTaxonomyNode *b) {
-  int32_t known = mvr_subsumption_cache_get(r->cache, rep(a), rep(b));
-  if (known != mvr::kCachedUnknown) {
-    ++r->counters.cache_answers;
-    return known == mvr::kCachedSubsumes;
-  }
-  return compute_and_record(r, a, b);
-}
-
-bool mvr_reasoner_child_test(MvrReasoner *r, const MvrTaxonomyNode *n, const MvrTaxonomyNode *y,
-                             const MvrNodeVector *parents) {
-  const MvrTaxonomy *t = r->taxonomy;
-  if (n == y || n == t->top || y == t->bottom) return true;
-  int32_t known = mvr_subsumption_cache_get(r->cache, rep(n), rep(y));
-  if (known != mvr::kCachedUnknown) {
-    ++r->counters.cache_answers;
-    return known == mvr::kCachedSubsumes;
-  }
-  if (parents && !mvr_taxonomy_node_is_below_all(y, parents)) return false;
-  return compute_and_record(r, n, y);
-}
-
-MvrNodeVector *mvr_reasoner_parents_from_told(MvrReasoner *r, MvrEntityPtr c, const MvrEntityPtrVector *told) {
-  MvrTaxonomy *t = r->taxonomy;
-  const uint32_t k = told->count;
-  if (k > t->nodes->count / 2 || mvr_kb_concept_is_cyclic(r->kb, c)) return nullptr;
-  MvrNodeVector *nodes = NodeVec::alloc();
-  if (!nodes || NodeVec::reserve(nodes, k)) {
-    NodeVec::free(nodes);
-    return nullptr;
-  }
-  for (uint32_t i = 0; i < k; ++i) {
-    MvrTaxonomyNode *node = mvr_taxonomy_get_node(t, told->storage[i]);
-    if (!node) {
-      NodeVec::free(nodes);
-      return nullptr;
-    }
-    NodeVec::push(nodes, node);
-  }
-  // A told subsumer that subsumes another one is redundant; decided on the
-  // full list first.
-  bool *redundant = static_cast<bool *>(mvr::mem_calloc(k, sizeof(bool)));
-  if (!redundant) {
-    NodeVec::free(nodes);
-    return nullptr;
-  }
-  for (uint32_t i = 0; i < k; ++i) {
-    MvrTaxonomyNode *a = nodes->storage[i];
-    for (uint32_t j = 0; j < k && !redundant[i]; ++j) {
-      MvrTaxonomyNode *b = nodes->storage[j];
-      if (b == a) continue;
-      redundant[i] = a == t->top || b == t->bottom || mvr_reasoner_cached_subsumes(r, a, b);
-    }
-  }
-  for (uint32_t i = k; i-- > 0;)
-    if (redundant[i]) NodeVec::remove_at(nodes, i);
-  mvr::mem_free(redundant);
-  if (nodes->count == 0) {
-    NodeVec::free(nodes);
-    return nullptr;
-  }
-  return nodes;
-}
-
-MvrNodeVector *mvr_reasoner_find_parents(MvrReasoner *r, MvrTaxonomyNode *n, MvrTaxonomyNode *start,
-                                         MvrEntityTable *visited) {
-  const MvrTaxonomy *t = r->taxonomy;
-  return search(
-      start, visited, [](const MvrTaxonomyNode *x) { return x->children; },
-      [&](MvrTaxonomyNode *y) { return y == n || y == t->top || n == t->bottom || mvr_reasoner_cached_subsumes(r, y, n); },
-      [&](const MvrTaxonomyNode *y) { mvr_subsumption_cache_prefetch(r->cache, rep(y), rep(n)); });
-}
-
-MvrNodeVector *mvr_reasoner_find_children(MvrReasoner *r, MvrTaxonomyNode *n, MvrTaxonomyNode *start,
-                                          MvrEntityTable *visited, const MvrNodeVector *parents) {
-  // From bottom with parents to prune by, the leaves that can pass are found
-  // from above instead of testing every leaf.
-  MvrNodeVector *first = nullptr;
-  if (start == r->taxonomy->bottom && parents && parents->count && (first = NodeVec::alloc()) &&
-      !mvr_reasoner_bottom_candidates(r, n, parents, first)) {
-    NodeVec::free(first);
-    first = nullptr;
-  }
-  MvrNodeVector *result = search(
-      start, visited, [](const MvrTaxonomyNode *x) { return x->parents; },
-      [&](MvrTaxonomyNode *y) { return mvr_reasoner_child_test(r, n, y, parents); },
-      [&](const MvrTaxonomyNode *y) { mvr_subsumption_cache_prefetch(r->cache, rep(n), rep(y)); }, first);
-  NodeVec::free(first);
-  return result;
-}
-
 bool mvr_reasoner_build_taxonomy(MvrReasoner *r, bool coherence_only) {
-  Run run{r, coherence_only, vector_alloc_MvrEntityPtr(), uhset_alloc_MvrEntityTable(), uhset_alloc_MvrEntityTable()};
-  bool ready = run.deferred && run.parents_visited && run.children_visited;
-  r->child_search = r->plain_child_search ? nullptr : mvr::child_search_aid_alloc();
-  forget_forms(r->taxonomy);
-  // Without its working data a run places nothing and records nothing.
-  bool complete = ready && run.run();
-  mvr::child_search_aid_free(r->child_search);
-  r->child_search = nullptr;
-  bool coherent = complete && mvr_taxonomy_is_coherent(r->taxonomy);
-  vector_free_MvrEntityPtr(run.deferred);
-  uhash_free_MvrEntityTable(run.parents_visited);
-  uhash_free_MvrEntityTable(run.children_visited);
-  if (!ready) return mvr_taxonomy_is_coherent(r->taxonomy);
-  mvr_classification_state_finish(r->classification, complete, coherent);
+  Run run(r);
+  // Without its working data a run places nothing and leaves the state as it
+  // was, so a later call starts again.
+  if (!run.collect()) return mvr_taxonomy_is_coherent(r->taxonomy);
+  if (coherence_only && run.incoherent()) {
+    mvr_classification_state_finish(r->classification, false, false);
+    return false;
+  }
+  if (!run.build()) return mvr_taxonomy_is_coherent(r->taxonomy);
+  const bool coherent = mvr_taxonomy_is_coherent(r->taxonomy);
+  mvr_classification_state_finish(r->classification, true, coherent);
   return coherent;
 }

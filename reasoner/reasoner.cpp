@@ -29,7 +29,7 @@ MvrReasoner *mvr_reasoner_alloc(const MvrAxiomProvider *provider) {
     mvr_kb_free(kb);
     return nullptr;
   }
-  *reasoner = {kb, taxonomy, state, cache, {}, nullptr, false, false};
+  *reasoner = {kb, taxonomy, state, cache, {}};
   return reasoner;
 }
 

@@ -11,17 +11,14 @@
 
 namespace mvr {
 
-// What classification did, for benchmarks: node tests the cache answered,
-// structural tests computed, satisfiability tests, and children searches from
-// bottom that tested only the leaves that can pass.
+// What classification did, for benchmarks: subsumption questions answered
+// without a structural test, structural tests computed, and concepts whose
+// satisfiability was read.
 struct ClassificationCounters {
   uint64_t cache_answers;
   uint64_t computed;
   uint64_t satisfiability_tests;
-  uint64_t aided_child_searches;
 };
-
-struct ChildSearchAid;
 
 }  // namespace mvr
 
@@ -31,9 +28,6 @@ struct MvrReasoner {
   MvrClassificationState *classification;
   MvrSubsumptionCache *cache;
   mvr::ClassificationCounters counters;
-  mvr::ChildSearchAid *child_search;  // during a classification run, else null
-  bool plain_child_search;            // tests: every children search tests every leaf
-  bool plain_node_tests;              // tests: every computed node test fetches both normal forms
 };
 
 namespace mvr {

@@ -111,7 +111,7 @@ void adopt(MvrTaxonomy *taxonomy, MvrTaxonomyNode *node, MvrEntityPtr h) {
 
 MvrTaxonomyNode *mvr_taxonomy_node_alloc(MvrEntityPtr concept_ptr) {
   auto *node = static_cast<MvrTaxonomyNode *>(mvr::mem_alloc(sizeof(MvrTaxonomyNode)));
-  if (node) *node = {concept_ptr, nullptr, nullptr, nullptr, nullptr, 0};
+  if (node) *node = {concept_ptr, nullptr, nullptr, nullptr};
   return node;
 }
 

@@ -32,14 +32,6 @@ struct MvrTaxonomyNode {
   MvrEntityTable *equivalents;  // set of the node's other handles, or null
   MvrNodeSet *parents;          // direct subsumers, or null
   MvrNodeSet *children;         // direct subsumees, or null
-  // Classification's memo of the representative's normal form, set once that
-  // is complete (both marks): from then on fetching it only reads it, so a
-  // test may read it here instead. Null until then; reset by every run.
-  mutable const MvrSemDesc *form;
-  // An atom of `form`, the representative itself when it is one; the bottom
-  // handle when there is none. A description without it, not in bottom form,
-  // is not subsumed by the node.
-  mutable MvrEntityPtr probe;
 };
 
 struct MvrTaxonomy {
