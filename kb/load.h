@@ -11,7 +11,7 @@
 
 #include "kb/kb.h"
 #include "marvolt.h"
-#include "reasoner/subsumption_cache.h"
+#include "kb/subsumption_cache.h"
 
 struct MvrKbLoadContext {
   // Each loaded concept once, in the order in which its loading completed.

@@ -6,7 +6,7 @@
 
 #include "kb/kb.h"
 #include "marvolt.h"
-#include "reasoner/subsumption_cache.h"
+#include "kb/subsumption_cache.h"
 #include "reasoner/taxonomy.h"
 
 namespace mvr {

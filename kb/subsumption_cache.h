@@ -1,5 +1,9 @@
 // The subsumption cache: what is known about subsumption between two concept
-// handles, in both directions, memoized for classification.
+// handles, in both directions. The loader records the told facts in it and
+// the reasoner keeps it; it lives beside the loader so that the knowledge base
+// does not reach up into the reasoner. Classification does not read it: told
+// facts can be wrong about an unsatisfiable concept, and the taxonomy is built
+// from the normal forms alone.
 //
 // One bucket per unordered pair of concepts, keyed by the pair with the smaller
 // handle first, holding a byte of four facts (see kLowSubsumesHigh etc.). Bits

@@ -1,6 +1,6 @@
 // The subsumption cache: facts in both directions of a pair, growth that keeps
 // each value byte with its pair, and facts dropped when memory runs out.
-#include "reasoner/subsumption_cache.h"
+#include "kb/subsumption_cache.h"
 
 #include <gtest/gtest.h>
 

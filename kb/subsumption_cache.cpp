@@ -1,4 +1,4 @@
-#include "reasoner/subsumption_cache.h"
+#include "kb/subsumption_cache.h"
 
 #include "containers/hash.h"
 #include "containers/open_table.h"
