@@ -1,31 +1,30 @@
-// Loading and classifying generated terminologies of 10^3 to 2x10^5 concepts.
+// Loading and classifying generated terminologies of 10^3 to 2x10^5 concepts,
+// of two shapes (bench/terminology_shapes.h): the layered one, ten levels
+// below sixteen roots, and the hard one, a wide forest with thousands of roots
+// whose defined concepts are built from atoms with many descendants.
 //
-// The terminology, concepts 100 + i for i = 0..N-1, in ten levels, the first
-// of sixteen roots, each level a fixed factor larger than the one above
-// (about 1.4 for 10^3 concepts, 2.7 for 2x10^5):
-//   - a told-subsumer hierarchy with multiple inheritance: every concept below
-//     the first level has a told subsumer on the level above, and three in
-//     ten a second one, a neighbour of the first; told subsumers are also the
-//     atoms of the description, and they are always primitive concepts;
-//   - a fifth of the concepts below the first level are defined (equivalent
-//     to their description): their told subsumers and an at-least or a
-//     universal restriction, so the second pass and both searches run;
-//   - primitive concepts carry restrictions of the same kinds (which puts
-//     some of them below defined concepts), now and then a negated atom or an
-//     at-most restriction, so the knowledge base can clash and satisfiability
-//     is tested; an at-most below a larger inherited at-least makes a concept
-//     unsatisfiable.
-//
-// Two benchmarks per size, reported per concept of the TBox:
+// Two benchmarks per shape and size, BM_Load/<shape>/<n> and
+// BM_Classify/<shape>/<n>, reported per concept of the TBox:
 //   Load: mvr_reasoner_alloc (the provider's callbacks included); counters:
-//     the facts the loader put in the subsumption cache;
+//     the facts the loader put in the subsumption cache, the peak of heap
+//     bytes during loading and the bytes the loaded reasoner holds;
 //   Classify: mvr_reasoner_classify on a freshly loaded reasoner; counters:
 //     node tests (the cache answered or computed), the share the cache
-//     answered, satisfiability tests, and the concepts found unsatisfiable.
-// Both report ns per concept (timed part only) and the peak of heap bytes
-// above the level at the start of the step, measured in a separate untimed
-// run through a counting malloc in this binary (every allocation of the
-// process goes through it).
+//     answered, satisfiability tests, the concepts found unsatisfiable, and
+//     memory: the bytes the normal forms of all concepts add to the loaded
+//     reasoner, the peak above the loaded reasoner, and the peak beyond the
+//     normal forms (the classification's own structures).
+// ns_per_concept counts the timed part only. Memory is measured in a separate
+// untimed run through a counting malloc in this binary (every allocation of
+// the process goes through it); there all normal forms are computed first, so
+// that what classification adds can be told apart from them.
+//
+// Besides the benchmarks, two modes for comparing with FaCT++
+// (scripts/bench_fact.sh):
+//   bench_classify --write-fact SHAPE N FILE   writes the terminology in
+//                                              FaCT++'s LISP syntax
+//   bench_classify --time SHAPE N              prints "load_ns classify_ns"
+//                                              of one load and classification
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -34,9 +33,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <random>
+#include <cstring>
+#include <string>
 #include <vector>
 
+#include "bench/terminology_shapes.h"
 #include "marvolt.h"
 #include "reasoner/reasoner.h"
 
@@ -93,6 +94,8 @@ void free(void *p) {
 
 namespace {
 
+using namespace shapes;
+
 // The peak of heap bytes above the level when start() was called; counts
 // until stop().
 struct Peak {
@@ -107,153 +110,41 @@ struct Peak {
   }
 };
 
-constexpr MvrEntityPtr kTop = 1, kBottom = 2, kFirstConcept = 100, kFirstFiller = 50000000;
-constexpr MvrEntityPtr kFirstRole = 10;
-constexpr uint32_t kLevels = 10, kFillers = 64, kRoles = 8;
-
-struct Concept {
-  bool defined = false;
-  std::vector<uint32_t> told;  // concept indexes
-  int negated_filler = -1;     // -1: none
-  int at_least_role = -1, at_most_role = -1, universal_role = -1;
-  uint32_t at_least = 0, at_most = 0, filler = 0;
-};
-
-struct Terminology {
-  std::vector<Concept> concepts;
-};
-
-Terminology generate(uint32_t n, uint32_t seed) {
-  std::mt19937 rng(seed);
-  auto roll = [&](uint32_t k) { return static_cast<uint32_t>(rng() % k); };
-  auto chance = [&](uint32_t percent) { return roll(1000) < percent * 10; };
-  // Sixteen roots and ten levels; each level is g times the one above, with
-  // g chosen so that the levels hold n concepts (the last takes the rest).
-  auto total = [](double g) {
-    double sum = 0, w = 16;
-    for (uint32_t l = 0; l < kLevels; ++l, w *= g) sum += w;
-    return sum;
-  };
-  double g = 1.01;
-  while (total(g) < n) g += 0.01;
-  std::vector<uint32_t> level_start;
-  uint32_t next = 0;
-  double w = 16;
-  for (uint32_t l = 0; l < kLevels; ++l, w *= g) {
-    level_start.push_back(next);
-    uint32_t size = l + 1 == kLevels ? n - next : std::min(n - next, static_cast<uint32_t>(w));
-    next += size;
-  }
-  level_start.push_back(n);
-  Terminology t;
-  t.concepts.resize(n);
-  // The primitive concept of level l nearest to position `pos` of that
-  // level, other than `not_this`; -1 when there is none.
-  auto primitive_near = [&](uint32_t l, int64_t pos, int64_t not_this) -> int64_t {
-    const int64_t lo = level_start[l], size = level_start[l + 1] - level_start[l];
-    for (int64_t d = 0; d < size; ++d)
-      for (int64_t q : {pos + d, pos - d})
-        if (q >= 0 && q < size && lo + q != not_this && !t.concepts[lo + q].defined) return lo + q;
-    return -1;
-  };
-  for (uint32_t l = 0; l < kLevels; ++l)
-    for (uint32_t i = level_start[l]; i < level_start[l + 1]; ++i) {
-      Concept &c = t.concepts[i];
-      c.defined = l > 0 && chance(20);
-      if (l > 0) {
-        // The parent sits above the concept's position; a second one, for
-        // three in ten, is a neighbour of it, so that the hierarchy stays
-        // close to a tree of depth ten.
-        const double scale = static_cast<double>(level_start[l] - level_start[l - 1]) /
-                             static_cast<double>(level_start[l + 1] - level_start[l]);
-        const auto above = static_cast<int64_t>((i - level_start[l]) * scale);
-        int64_t parent = primitive_near(l - 1, above, -1);
-        if (parent >= 0) c.told.push_back(static_cast<uint32_t>(parent));
-        if (parent >= 0 && chance(30)) {
-          int64_t extra = primitive_near(l - 1, parent - level_start[l - 1] + (chance(50) ? 1 : -1), parent);
-          if (extra >= 0) c.told.push_back(static_cast<uint32_t>(extra));
-        }
-      }
-      c.filler = roll(kFillers);
-      if (c.defined) {
-        if (chance(50))
-          c.universal_role = static_cast<int>(roll(kRoles));
-        else
-          c.at_least_role = static_cast<int>(roll(kRoles)), c.at_least = 1 + roll(2);
-        continue;
-      }
-      if (chance(10)) c.at_least_role = static_cast<int>(roll(kRoles)), c.at_least = 1 + roll(4);
-      if (chance(5)) c.universal_role = static_cast<int>(roll(kRoles));
-      if (chance(3)) c.negated_filler = static_cast<int>(roll(kFillers));
-      if (chance(2)) c.at_most_role = static_cast<int>(roll(kRoles)), c.at_most = 3 + roll(2);
-    }
-  return t;
-}
-
-MvrEntityPtr concept_handle(uint32_t i) { return kFirstConcept + i; }
-
-MvrVocabulary vocabulary(void *) { return {kTop, kBottom}; }
-
-MvrEntityPtrVector *concept_list(void *context) {
-  const auto *t = static_cast<const Terminology *>(context);
-  MvrEntityPtrVector *v = vector_alloc_MvrEntityPtr();
-  vector_reserve_capacity_MvrEntityPtr(v, static_cast<uint32_t>(t->concepts.size() + kFillers));
-  for (uint32_t i = 0; i < t->concepts.size(); ++i) vector_push_MvrEntityPtr(v, concept_handle(i));
-  for (uint32_t f = 0; f < kFillers; ++f) vector_push_MvrEntityPtr(v, kFirstFiller + f);
-  return v;
-}
-
-MvrSemDesc *concept_description(void *context, MvrEntityPtr h, MvrSubsumers *subsumers) {
-  const auto *t = static_cast<const Terminology *>(context);
-  MvrSemDesc *d = mvr_sem_desc_alloc();
-  if (h < kFirstConcept || h >= kFirstConcept + t->concepts.size()) return d;
-  const Concept &c = t->concepts[h - kFirstConcept];
-  for (uint32_t p : c.told) {
-    mvr_subsumers_add_told(subsumers, concept_handle(p));
-    mvr_sem_desc_add_atom(d, concept_handle(p));
-  }
-  if (c.defined) mvr_subsumers_mark_equivalence_with_expression(subsumers);
-  if (c.negated_filler >= 0) mvr_sem_desc_add_neg(d, kFirstFiller + c.negated_filler);
-  if (c.at_least_role >= 0) mvr_sem_desc_add_gt(d, kFirstRole + c.at_least_role, c.at_least);
-  if (c.at_most_role >= 0) mvr_sem_desc_add_lt(d, kFirstRole + c.at_most_role, c.at_most);
-  if (c.universal_role >= 0) {
-    MvrSemDesc *f = mvr_sem_desc_alloc();
-    mvr_sem_desc_add_atom(f, kFirstFiller + c.filler);
-    mvr_sem_desc_add_uv(d, kFirstRole + c.universal_role, f);
-    mvr_sem_desc_free(f);
-  }
-  return d;
-}
-
-MvrEntityPtrVector *no_individuals(void *) { return nullptr; }
-MvrSemDesc *no_description(void *, MvrEntityPtr) { return mvr_sem_desc_alloc(); }
-
-MvrReasoner *load(Terminology *t) {
-  MvrAxiomProvider *p = mvr_axiom_provider_alloc(t, vocabulary, concept_list, concept_description, no_individuals,
-                                                 no_description, nullptr);
-  MvrReasoner *r = mvr_reasoner_alloc(p);
-  mvr_axiom_provider_free(p);
-  return r;
-}
-
-uint32_t tbox_concepts(uint32_t n) { return n + kFillers; }
-
 using Clock = std::chrono::steady_clock;
 
 double ns_between(Clock::time_point a, Clock::time_point b) {
   return static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(b - a).count());
 }
 
-void BM_Load(benchmark::State &state) {
+// Brings every concept of t to normal form in r's knowledge base.
+void normalize_all(MvrReasoner *r, const Terminology &t) {
+  MvrKb *kb = mvr_reasoner_get_kb(r);
+  for (uint32_t i = 0; i < t.concepts.size(); ++i) mvr_kb_normalized_concept(kb, concept_handle(i));
+  for (uint32_t f = 0; f < kFillers; ++f) mvr_kb_normalized_concept(kb, kFirstFiller + f);
+}
+
+double unsatisfiable_count(MvrReasoner *r) {
+  double count = 0;
+  MvrEntityIterator it{&count, [](void *c, MvrEntityPtr h) {
+                         if (h != kBottom) *static_cast<double *>(c) += 1;
+                         return true;
+                       }};
+  mvr_reasoner_iterate_equivalents(r, kBottom, &it);
+  return count;
+}
+
+void BM_Load(benchmark::State &state, Shape shape) {
   const auto n = static_cast<uint32_t>(state.range(0));
-  Terminology t = generate(n, 7);
+  Terminology t = generate(shape, n);
   double ns = 0, facts = 0;
   // Memory, in a run of its own. Blocks freed during the step that were
   // allocated before it count negative, which only lowers the figure.
   Peak p;
   p.start();
-  mvr_reasoner_free(load(&t));
+  MvrReasoner *loaded = load(&t);
+  const auto retained = static_cast<double>(heap_bytes);
   const double peak = p.stop();
+  mvr_reasoner_free(loaded);
   for (auto _ : state) {
     Clock::time_point begin = Clock::now();
     MvrReasoner *r = load(&t);
@@ -263,22 +154,29 @@ void BM_Load(benchmark::State &state) {
     mvr_reasoner_free(r);
     state.ResumeTiming();
   }
-  const double concepts = tbox_concepts(n);
+  const double concepts = tbox_concepts(t);
   state.counters["ns_per_concept"] = ns / static_cast<double>(state.iterations()) / concepts;
   state.counters["cache_facts_per_concept"] = facts / concepts;
   state.counters["peak_bytes_per_concept"] = peak / concepts;
+  state.counters["retained_bytes_per_concept"] = retained / concepts;
 }
 
-void BM_Classify(benchmark::State &state) {
+void BM_Classify(benchmark::State &state, Shape shape) {
   const auto n = static_cast<uint32_t>(state.range(0));
-  Terminology t = generate(n, 7);
+  Terminology t = generate(shape, n);
   double ns = 0, tests = 0, cached = 0, sat = 0, unsatisfiable = 0;
-  double peak = 0;
+  double normal_forms = 0, peak = 0, peak_beyond = 0;
   {
     MvrReasoner *r = load(&t);
     Peak p;
     p.start();
+    normalize_all(r, t);
+    normal_forms = static_cast<double>(heap_bytes);
+    const int64_t normalizing_peak = heap_peak;
+    heap_peak = heap_bytes;  // from here on, the peak of classification itself
     mvr_reasoner_classify(r);
+    peak_beyond = static_cast<double>(heap_peak) - normal_forms;
+    heap_peak = std::max(heap_peak, normalizing_peak);
     peak = p.stop();
     mvr_reasoner_free(r);
   }
@@ -294,23 +192,80 @@ void BM_Classify(benchmark::State &state) {
     tests = static_cast<double>(c.cache_answers + c.computed);
     cached = static_cast<double>(c.cache_answers);
     sat = static_cast<double>(c.satisfiability_tests);
-    const MvrEntityTable *eq = r->taxonomy->bottom->equivalents;
-    unsatisfiable = eq ? eq->count : 0;
+    unsatisfiable = unsatisfiable_count(r);
     mvr_reasoner_free(r);
     state.ResumeTiming();
   }
-  const double concepts = tbox_concepts(n);
+  const double concepts = tbox_concepts(t);
   state.counters["ns_per_concept"] = ns / static_cast<double>(state.iterations()) / concepts;
   state.counters["tests_per_concept"] = tests / concepts;
   state.counters["cache_share"] = tests > 0 ? cached / tests : 0;
   state.counters["sat_tests_per_concept"] = sat / concepts;
   state.counters["unsatisfiable"] = unsatisfiable;
+  state.counters["nf_bytes_per_concept"] = normal_forms / concepts;
   state.counters["peak_bytes_per_concept"] = peak / concepts;
+  state.counters["peak_beyond_nf_bytes_per_concept"] = peak_beyond / concepts;
 }
 
-BENCHMARK(BM_Load)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Classify)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
+// Sizes 10^3 and 10^4 run as often as the library decides; 10^5 and 2x10^5
+// once (their names end in /iterations:1), as the hard shape takes minutes
+// there with a quadratic classification. Iterations are set per
+// registration, so the large sizes are registrations of their own.
+void register_benchmarks() {
+  for (int64_t n : {1000, 10000, 100000, 200000})
+    for (Shape shape : {Shape::layered, Shape::hard}) {
+      const std::string suffix = std::string("/") + shape_name(shape);
+      for (auto *b : {benchmark::RegisterBenchmark(("BM_Load" + suffix).c_str(), BM_Load, shape),
+                      benchmark::RegisterBenchmark(("BM_Classify" + suffix).c_str(), BM_Classify, shape)}) {
+        b->Arg(n)->Unit(benchmark::kMillisecond);
+        if (n >= 100000) b->Iterations(1);
+      }
+    }
+}
+
+bool parse_shape(const char *text, Shape *shape) {
+  if (std::strcmp(text, "layered") == 0) *shape = Shape::layered;
+  else if (std::strcmp(text, "hard") == 0) *shape = Shape::hard;
+  else return false;
+  return true;
+}
+
+// The FaCT++ comparison modes; returns the exit status, or -1 when argv asks
+// for the benchmarks.
+int comparison_mode(int argc, char **argv) {
+  if (argc < 2 || (std::strcmp(argv[1], "--write-fact") != 0 && std::strcmp(argv[1], "--time") != 0)) return -1;
+  const bool write = std::strcmp(argv[1], "--write-fact") == 0;
+  Shape shape;
+  if (argc != (write ? 5 : 4) || !parse_shape(argv[2], &shape) || std::atol(argv[3]) <= 0) {
+    std::fprintf(stderr, "usage: %s --write-fact layered|hard N FILE\n       %s --time layered|hard N\n", argv[0],
+                 argv[0]);
+    return 2;
+  }
+  Terminology t = generate(shape, static_cast<uint32_t>(std::atol(argv[3])));
+  if (write) {
+    if (write_fact_lisp(t, argv[4])) return 0;
+    std::fprintf(stderr, "cannot write %s\n", argv[4]);
+    return 1;
+  }
+  Clock::time_point begin = Clock::now();
+  MvrReasoner *r = load(&t);
+  Clock::time_point loaded = Clock::now();
+  mvr_reasoner_classify(r);
+  Clock::time_point classified = Clock::now();
+  mvr_reasoner_free(r);
+  std::printf("%.0f %.0f\n", ns_between(begin, loaded), ns_between(loaded, classified));
+  return 0;
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) {
+  const int status = comparison_mode(argc, argv);
+  if (status >= 0) return status;
+  register_benchmarks();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
