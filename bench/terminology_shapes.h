@@ -25,17 +25,19 @@
 //     unsatisfiable.
 //
 // Hard, a wide forest whose defined concepts sit high up:
-//   - one concept in a hundred is a root, so top has thousands of children at
-//     10^5 concepts and more;
+//   - one concept in a hundred is a root, so top has over a thousand
+//     children at 10^5 concepts (the roots and the fillers), two thousand at
+//     2x10^5;
 //   - every other primitive concept joins a tree chosen with weight 1/(k+1)
 //     for the k-th root, below a member of it chosen uniformly (a random
 //     recursive tree, depth about the logarithm of its size): the first trees
 //     hold thousands of concepts, most hold tens to hundreds;
 //   - a fifth of the non-root concepts are defined, from an atom three to seven
 //     levels above a random member of a tree, with an at-least or a universal
-//     restriction: their parents have hundreds to thousands of descendants,
-//     and the ones among them with the restriction belong below the defined
-//     concept without being told so;
+//     restriction: their atoms have about two hundred descendants in the
+//     median from 10^4 concepts on, a tenth of them over a thousand at 10^5,
+//     and the descendants that carry the restriction (or a stronger one)
+//     belong below the defined concept without being told so;
 //   - one primitive concept in eight also has a defined told subsumer, one of
 //     the same tree where the tree has one;
 //   - restrictions, negations and at-most restrictions on primitive concepts
