@@ -892,11 +892,19 @@ typedef struct MvrContractionResult {
  *     (n - m) / n, n the at-least side); a given-up (<= 0 R) takes the
  *     universal restriction on R whose filler is unsatisfiable with it;
  *   - where an R-successor must exist, what the universal filler on R gives
- *     up against the supply's filler, recursively (the filler's penalty).
- * Atoms that are not concepts of the knowledge base are placed below none
- * and imply nothing. The penalty is added up in this order and is
- * reproducible bit for bit. A compatible pair gives K equal to the demand,
- * an empty G and penalty 0. */
+ *     up against the supply's filler, recursively (the filler's penalty);
+ *   - then, while K conjoined with supply and unfolded against the
+ *     terminology is still unsatisfiable (a kept name's definition brings
+ *     back what clashes), more of K, at no further penalty: its names come
+ *     back in K's order, each after the names its definition holds, and
+ *     each whose definition does not hold with those kept and the supply
+ *     goes to G with the names below it; inside fillers the same, level by
+ *     level; other constituents only where the names are not the cause.
+ * K so holds with the supply against the terminology, unless the supply
+ * does not hold alone. Atoms that are not concepts of the knowledge base are
+ * placed below none and imply nothing. The penalty is added up in this
+ * order and is reproducible bit for bit. A pair that holds together against
+ * the terminology gives K equal to the demand, an empty G and penalty 0. */
 MVR_API MvrContractionResult mvr_sem_desc_contract(const MvrSemDesc *supply, const MvrSemDesc *demand,
                                                    MvrReasoner *reasoner);
 /* What supply offers beyond demand: the abduction of supply against the

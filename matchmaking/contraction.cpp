@@ -12,9 +12,18 @@
 //
 // A demanded atom that is not a concept of the knowledge base is neither
 // placed below another atom nor taken to imply any restriction.
+//
+// The passes compare K with S structurally, but a name K keeps still means
+// its whole definition: A with A <= !N is kept against a supply N once !N has
+// gone, and brings !N back as soon as K meets the terminology. So after the
+// passes, K and S are conjoined, unfolded and normalized against the
+// knowledge base; when that conjunction is unsatisfiable, K gives up more
+// (see KeepCompatible below). When it is satisfiable, the result of the
+// passes stands unchanged.
 #include "containers/vector.h"
 #include "description/sem_desc.h"
 #include "kb/kb.h"
+#include "kb/unfold.h"
 #include "reasoner/reasoner.h"
 #include "matchmaking/matchmaking.h"
 
@@ -196,8 +205,427 @@ void Contraction::universals(const MvrSemDesc *s, const MvrSemDesc *d) {
   }
 }
 
+// Where in G the constituents given up at one level of K go: G itself for K,
+// and for a filler of K on role R, G's filler on R under the level above,
+// created when the first constituent goes there.
+struct GiveUpLevel {
+  MvrSemDesc *desc;
+  GiveUpLevel *above;
+  MvrEntityPtr role;
+
+  MvrSemDesc *get() {
+    if (desc || !above) return desc;
+    MvrSemDesc *outer = above->get();
+    if (!outer) return nullptr;
+    desc = mvr::filler_of_role(mvr_sem_desc_get_uvs(outer), role);
+    if (desc) return desc;
+    MvrSemDesc *filler = mvr_sem_desc_alloc();
+    if (!filler) return nullptr;
+    MvrUniversalRoleVector *uvs = &mvr_sem_desc_ensure_component(outer, mvr::DescKind::uvs)->universals;
+    if (mvr::Vector<MvrUniversalRoleVector>::push(uvs, MvrUniversalRole{role, filler})) {
+      mvr_sem_desc_free(filler);
+      return nullptr;
+    }
+    mvr::clear_marks(outer, mvr::kBothMarks);
+    return desc = filler;
+  }
+};
+
+// Makes K compatible with S against the terminology, when the passes left it
+// incompatible, by giving up as little more as it can find greedily:
+//
+//   - a level of K (K itself, or a filler of K) first sets its names aside;
+//     if the rest then fits, the names come back one by one, in K's order
+//     but each after the names its own normal form holds, and each that does
+//     not fit with those back before it goes to G. So a name whose
+//     definition clashes with the supply goes with every name below it, the
+//     names above it stay, and of two names that clash only together the
+//     first stays;
+//   - if the level does not fit even without its names, its negated atoms,
+//     numbers and universal restrictions are set aside too and come back one
+//     by one the same way (numbers and negated atoms whole, a universal
+//     restriction by repairing its filler as a level of its own, or whole if
+//     that is not enough), then its names as above;
+//   - if the level does not fit even when empty, the fault lies elsewhere
+//     and it is left as it was. At the top this happens only when S itself
+//     is unsatisfiable against the terminology, which nothing kept can mend.
+//
+// "Fits" is always the whole question: K as it now stands, conjoined with S,
+// unfolded and normalized against the knowledge base. What goes here adds
+// nothing to the penalty: it goes with a clash the passes already counted,
+// which the terminology carries into the name, as the atoms that pass 1 gives
+// up with a clashing atom cost nothing more.
+class KeepCompatible {
+ public:
+  KeepCompatible(MvrKb *kb, const MvrSemDesc *supply, MvrSemDesc *keep)
+      : kb_(kb), bottom_(kb->vocabulary.bottom), supply_(supply), keep_(keep),
+        supply_closed_(mvr_sem_desc_is_unfolded(supply) || closed(supply)) {}
+
+  // After the passes, K is the demand D less what G holds, level by level;
+  // the first test reads it that way.
+  void run(const MvrSemDesc *demand, MvrSemDesc *give_up) {
+    // A terminology that cannot clash gives no name anything to bring back.
+    if (mvr_kb_is_clash_free(kb_)) return;
+    if (trust_closed_ && supply_closed_ && mvr_sem_desc_is_compatible(supply_, keep_, bottom_) &&
+        closed_beside(keep_, demand, give_up))
+      return;
+    if (exactly_fits()) return;
+    GiveUpLevel top{give_up, nullptr, 0};
+    level(keep_, top);
+    // The shortcuts take a normal form's names as fully unfolded. Where
+    // unfolding a normal form again still adds to it (definitions that reach
+    // themselves through fillers), the repair is run again on what is left,
+    // unfolding every time.
+    if (!trust_closed_ || exactly_fits()) return;
+    trust_closed_ = false;
+    level(keep_, top);
+  }
+
+ private:
+  // A name's normal form, or null when it is not a concept. Most are
+  // computed already: then the stored description is it, marked so.
+  const MvrSemDesc *normal_form(MvrEntityPtr name, bool *cyclic = nullptr) const {
+    const MvrConceptEntry *entry = mvr_kb_find_concept(kb_, name);
+    if (!entry) return nullptr;
+    if (cyclic) *cyclic = entry->subsumers.flags & mvr::kCycle;
+    const MvrSemDesc *d = entry->description;
+    if (mvr_sem_desc_is_unfolded(d) && mvr_sem_desc_is_normalized(d)) return d;
+    return mvr_kb_normalized_concept(kb_, name);
+  }
+
+  bool implied(MvrEntityPtr name, const MvrSemDesc *x) const {
+    const MvrSemDesc *normal_form = this->normal_form(name);
+    return !normal_form || mvr_sem_desc_subsumes(normal_form, x, bottom_);
+  }
+
+  // Whether x already holds, at every level, what the terminology says
+  // about each of its names: then unfolding x adds nothing to it.
+  bool closed(const MvrSemDesc *x) const {
+    const MvrEntityPtrVector *atoms = mvr_sem_desc_get_atoms(x);
+    for (uint32_t i = 0; i < count_of(atoms); ++i)
+      if (!implied(atoms->storage[i], x)) return false;
+    const MvrUniversalRoleVector *uvs = mvr_sem_desc_get_uvs(x);
+    for (uint32_t i = 0; i < count_of(uvs); ++i)
+      if (!closed(uvs->storage[i].filler)) return false;
+    return true;
+  }
+
+  // Whether a name's normal form asks for any constituent, or restricts any
+  // role, that g holds at its level.
+  static bool touches(const MvrSemDesc *normal_form, const MvrSemDesc *g) {
+    const MvrEntityPtrVector *atoms = mvr_sem_desc_get_atoms(g);
+    for (uint32_t i = 0; i < count_of(atoms); ++i)
+      if (mvr_sem_desc_has_atom(normal_form, atoms->storage[i])) return true;
+    const MvrEntityPtrVector *negs = mvr_sem_desc_get_negs(g);
+    for (uint32_t i = 0; i < count_of(negs); ++i)
+      if (mvr_sem_desc_has_neg(normal_form, negs->storage[i])) return true;
+    const MvrCardinalityRoleVector *gts = mvr_sem_desc_get_gts(g);
+    for (uint32_t i = 0; i < count_of(gts); ++i)
+      if (mvr_sem_desc_get_gt_card(normal_form, gts->storage[i].role) != 0) return true;
+    const MvrCardinalityRoleVector *lts = mvr_sem_desc_get_lts(g);
+    for (uint32_t i = 0; i < count_of(lts); ++i)
+      if (mvr_sem_desc_get_lt_card(normal_form, lts->storage[i].role) != MVR_UNBOUNDED) return true;
+    const MvrUniversalRoleVector *uvs = mvr_sem_desc_get_uvs(g);
+    for (uint32_t i = 0; i < count_of(uvs); ++i)
+      if (mvr_sem_desc_get_uv_filler(normal_form, uvs->storage[i].role)) return true;
+    return false;
+  }
+
+  // closed(k), for a level k of K that is the level d of the demand less the
+  // level g of G (g may be null). A level the knowledge base unfolded already
+  // holds its names' normal forms, and k lost only what g holds: a name
+  // whose normal form touches nothing of g is implied without a test. Not
+  // so for names on a told cycle, whose normal forms depend on the order
+  // they were computed in; and a name found unsatisfiable may sit in the
+  // normal form of another that was computed first.
+  bool closed_beside(const MvrSemDesc *k, const MvrSemDesc *d, const MvrSemDesc *g) const {
+    if (!mvr_sem_desc_is_unfolded(d)) return closed(k);
+    const bool lost = g && !mvr_sem_desc_is_empty(g);
+    const MvrEntityPtrVector *atoms = mvr_sem_desc_get_atoms(k);
+    for (uint32_t i = 0; i < count_of(atoms); ++i) {
+      bool cyclic = false;
+      const MvrSemDesc *normal_form = this->normal_form(atoms->storage[i], &cyclic);
+      if (!normal_form) continue;
+      if (mvr_sem_desc_is_bottom(normal_form, bottom_)) return false;
+      if ((cyclic || (lost && touches(normal_form, g))) && !mvr_sem_desc_subsumes(normal_form, k, bottom_))
+        return false;
+    }
+    const MvrUniversalRoleVector *uvs = mvr_sem_desc_get_uvs(k);
+    for (uint32_t i = 0; i < count_of(uvs); ++i) {
+      MvrUniversalRole r = uvs->storage[i];
+      const MvrSemDesc *df = mvr_sem_desc_get_uv_filler(d, r.role);
+      const MvrSemDesc *gf = g ? mvr_sem_desc_get_uv_filler(g, r.role) : nullptr;
+      if (!(df ? closed_beside(r.filler, df, gf) : closed(r.filler))) return false;
+    }
+    return true;
+  }
+
+  // K and S conjoined, unfolded and normalized against the knowledge base. When memory
+  // runs out the answer is yes, which ends the repair with what K holds.
+  bool exactly_fits() const {
+    MvrSemDesc *both = mvr_sem_desc_copy(keep_);
+    if (!both) return true;
+    mvr_sem_desc_add(both, supply_);
+    bool satisfiable = mvr_kb_unfold_and_normalize(kb_, both);
+    mvr_sem_desc_free(both);
+    return satisfiable;
+  }
+
+  // Whether K and S hold together against the terminology. Two descriptions
+  // that unfolding leaves as they are hold together exactly when they are
+  // compatible, which costs no allocation.
+  bool fits() const {
+    if (trust_closed_ && supply_closed_ && mvr_sem_desc_is_compatible(supply_, keep_, bottom_) && closed(keep_))
+      return true;
+    return exactly_fits();
+  }
+
+  // Puts the last element of one kind back into x if it still fits, else
+  // moves it from x to G. `count` reads x's count of the kind.
+  template <class Count, class RemoveAt, class Push>
+  void try_back(MvrSemDesc *x, Count count, RemoveAt remove_at, Push push_to_give_up, uint32_t before) {
+    if (count(x) == before || fits()) return;
+    remove_at(x, count(x) - 1);
+    push_to_give_up();
+  }
+
+  // Whether every name of NF(a) that is set aside at this level has been
+  // decided (it is back in x or given up); `lost` is set when one of them was
+  // given up. Names outside the knowledge base depend on nothing.
+  static bool ready(const MvrSemDesc *normal_form, MvrEntityPtr a, const MvrSemDesc *parked, const MvrSemDesc *x,
+                    const MvrSemDesc *gone, bool *lost) {
+    const MvrEntityPtrVector *atoms = normal_form ? mvr_sem_desc_get_atoms(normal_form) : nullptr;
+    *lost = false;
+    for (uint32_t i = 0; i < count_of(atoms); ++i) {
+      MvrEntityPtr b = atoms->storage[i];
+      if (b == a || !mvr_sem_desc_has_atom(parked, b)) continue;
+      if (mvr_sem_desc_has_atom(gone, b)) {
+        *lost = true;
+        return true;
+      }
+      if (!mvr_sem_desc_has_atom(x, b)) return false;
+    }
+    return true;
+  }
+
+  // The names come back in K's order, each after the names its own normal
+  // form holds (a name above it first), so that a name whose definition
+  // clashes goes and takes the names below it along without a test of their
+  // own: what made the one clash is in theirs. Those kept, and those given up,
+  // keep K's order.
+  void readmit_atoms(MvrSemDesc *x, MvrSemDesc *parked, GiveUpLevel &g) {
+    const MvrEntityPtrVector *atoms = mvr_sem_desc_get_atoms(parked);
+    const uint32_t n = count_of(atoms);
+    MvrSemDesc *gone = mvr_sem_desc_alloc();
+    if (!gone) {
+      mvr_sem_desc_append_all_atoms(x, parked);
+      return;
+    }
+    // While K is known closed and compatible with S, a name whose normal form
+    // K already holds keeps it so, and needs no unfolding to decide.
+    bool known_closed =
+        trust_closed_ && supply_closed_ && closed(keep_) && mvr_sem_desc_is_compatible(supply_, keep_, bottom_);
+    for (uint32_t decided = 0; decided < n; ++decided) {
+      // The first undecided name that is ready, or the first undecided one
+      // when none is (names whose definitions hold each other).
+      uint32_t pick = n;
+      bool lost = false;
+      for (uint32_t i = 0; i < n && pick == n; ++i) {
+        MvrEntityPtr a = atoms->storage[i];
+        if (mvr_sem_desc_has_atom(x, a) || mvr_sem_desc_has_atom(gone, a)) continue;
+        if (ready(normal_form(a), a, parked, x, gone, &lost)) pick = i;
+      }
+      for (uint32_t i = 0; i < n && pick == n; ++i)
+        if (!mvr_sem_desc_has_atom(x, atoms->storage[i]) && !mvr_sem_desc_has_atom(gone, atoms->storage[i])) pick = i;
+      if (pick == n) break;
+      MvrEntityPtr a = atoms->storage[pick];
+      if (lost) {
+        mvr_sem_desc_push_atom(gone, a);
+        continue;
+      }
+      mvr_sem_desc_push_atom(x, a);
+      const MvrEntityPtrVector *now = mvr_sem_desc_get_atoms(x);
+      if (!now || now->count == 0 || now->storage[now->count - 1] != a) continue;  // memory
+      if (known_closed && implied(a, x) && mvr_sem_desc_is_compatible(supply_, keep_, bottom_)) continue;
+      if (exactly_fits()) {
+        known_closed = trust_closed_ && supply_closed_ && closed(keep_);
+        continue;
+      }
+      mvr_sem_desc_remove_atom_at(x, now->count - 1);
+      mvr_sem_desc_push_atom(gone, a);
+    }
+    in_order_of(mvr_sem_desc_get_atoms(x), atoms);
+    const MvrEntityPtrVector *given = mvr_sem_desc_get_atoms(gone);
+    if (MvrSemDesc *to = count_of(given) ? g.get() : nullptr)
+      for (uint32_t i = 0; i < n; ++i)
+        if (mvr_sem_desc_has_atom(gone, atoms->storage[i])) mvr_sem_desc_push_atom(to, atoms->storage[i]);
+    mvr_sem_desc_free(gone);
+  }
+
+  // Reorders v, whose handles all occur in `order`, as they occur there.
+  static void in_order_of(MvrEntityPtrVector *v, const MvrEntityPtrVector *order) {
+    uint32_t next = 0;
+    for (uint32_t i = 0; i < count_of(order) && next < count_of(v); ++i) {
+      uint32_t j = mvr::Vector<MvrEntityPtrVector>::index_of(v, order->storage[i]);
+      if (j == MVR_NOT_FOUND || j < next) continue;
+      MvrEntityPtr t = v->storage[next];
+      v->storage[next] = v->storage[j];
+      v->storage[j] = t;
+      ++next;
+    }
+  }
+
+  void readmit_others(MvrSemDesc *x, MvrSemDesc *parked, GiveUpLevel &g) {
+    const MvrEntityPtrVector *negs = mvr_sem_desc_get_negs(parked);
+    for (uint32_t i = 0; i < count_of(negs); ++i) {
+      MvrEntityPtr n = negs->storage[i];
+      uint32_t before = count_of(mvr_sem_desc_get_negs(x));
+      mvr_sem_desc_push_neg(x, n);
+      try_back(
+          x, [](const MvrSemDesc *d) { return count_of(mvr_sem_desc_get_negs(d)); }, mvr_sem_desc_remove_neg_at,
+          [&] {
+            if (MvrSemDesc *to = g.get()) mvr_sem_desc_push_neg(to, n);
+          },
+          before);
+    }
+    const MvrCardinalityRoleVector *gts = mvr_sem_desc_get_gts(parked);
+    for (uint32_t i = 0; i < count_of(gts); ++i) {
+      MvrCardinalityRole r = gts->storage[i];
+      uint32_t before = count_of(mvr_sem_desc_get_gts(x));
+      mvr_sem_desc_push_gt(x, r.role, r.cardinality);
+      try_back(
+          x, [](const MvrSemDesc *d) { return count_of(mvr_sem_desc_get_gts(d)); }, mvr_sem_desc_remove_gt_at,
+          [&] {
+            if (MvrSemDesc *to = g.get()) mvr_sem_desc_push_gt(to, r.role, r.cardinality);
+          },
+          before);
+    }
+    const MvrCardinalityRoleVector *lts = mvr_sem_desc_get_lts(parked);
+    for (uint32_t i = 0; i < count_of(lts); ++i) {
+      MvrCardinalityRole r = lts->storage[i];
+      uint32_t before = count_of(mvr_sem_desc_get_lts(x));
+      mvr_sem_desc_push_lt(x, r.role, r.cardinality);
+      try_back(
+          x, [](const MvrSemDesc *d) { return count_of(mvr_sem_desc_get_lts(d)); }, mvr_sem_desc_remove_lt_at,
+          [&] {
+            if (MvrSemDesc *to = g.get()) mvr_sem_desc_push_lt(to, r.role, r.cardinality);
+          },
+          before);
+    }
+    // The parked restrictions' fillers move back into x one record at a time.
+    MvrUniversalRoleVector *uvs = mvr_sem_desc_get_uvs(parked);
+    for (uint32_t i = 0; i < count_of(uvs); ++i) {
+      MvrUniversalRole r = uvs->storage[i];
+      uvs->storage[i].filler = nullptr;
+      readmit_universal(x, r, g);
+    }
+  }
+
+  void readmit_universal(MvrSemDesc *x, MvrUniversalRole r, GiveUpLevel &g) {
+    if (mvr_sem_desc_is_empty(r.filler)) {
+      mvr_sem_desc_free(r.filler);
+      return;
+    }
+    mvr_sem_desc_push_uv(x, r.role, r.filler, false);
+    const MvrUniversalRoleVector *held = mvr_sem_desc_get_uvs(x);
+    if (!held || held->count == 0 || held->storage[held->count - 1].filler != r.filler) return;  // memory
+    if (fits()) return;
+    GiveUpLevel inner{nullptr, &g, r.role};
+    level(r.filler, inner);
+    bool whole = !fits();
+    if (!whole && !mvr_sem_desc_is_empty(r.filler)) return;
+    // Out of x: either emptied by the repair, or to G whole.
+    MvrUniversalRoleVector *v = mvr_sem_desc_get_uvs(x);
+    uint32_t j = mvr::index_of_role(v, r.role);
+    v->storage[j].filler = nullptr;
+    mvr_sem_desc_remove_uv_at(x, j);
+    if (whole)
+      if (MvrSemDesc *to = g.get()) mvr_sem_desc_add_uv(to, r.role, r.filler);
+    mvr_sem_desc_free(r.filler);
+  }
+
+  // Moves x's constituents of the given kinds into `parked` (a new
+  // description); universal restrictions move with their fillers.
+  static void park(MvrSemDesc *x, MvrSemDesc *parked, bool atoms) {
+    if (atoms) {
+      mvr_sem_desc_append_all_atoms(parked, x);
+      mvr_sem_desc_remove_all_atoms(x);
+      return;
+    }
+    mvr_sem_desc_append_all_negs(parked, x);
+    mvr_sem_desc_append_all_gts(parked, x);
+    mvr_sem_desc_append_all_lts(parked, x);
+    mvr_sem_desc_remove_all_negs(x);
+    mvr_sem_desc_remove_all_gts(x);
+    mvr_sem_desc_remove_all_lts(x);
+    while (MvrUniversalRoleVector *uvs = mvr_sem_desc_get_uvs(x)) {
+      if (uvs->count == 0) {
+        mvr_sem_desc_remove_all_uvs(x);
+        break;
+      }
+      MvrUniversalRole r = uvs->storage[0];
+      uvs->storage[0].filler = nullptr;
+      mvr_sem_desc_remove_uv_at(x, 0);
+      mvr_sem_desc_push_uv(parked, r.role, r.filler, false);
+    }
+  }
+
+  // Puts everything parked back into x as it was, in order.
+  static void restore(MvrSemDesc *x, MvrSemDesc *parked) {
+    mvr_sem_desc_append_all_atoms(x, parked);
+    mvr_sem_desc_append_all_negs(x, parked);
+    mvr_sem_desc_append_all_gts(x, parked);
+    mvr_sem_desc_append_all_lts(x, parked);
+    MvrUniversalRoleVector *uvs = mvr_sem_desc_get_uvs(parked);
+    for (uint32_t i = 0; i < count_of(uvs); ++i) {
+      MvrSemDesc *filler = uvs->storage[i].filler;
+      uvs->storage[i].filler = nullptr;
+      mvr_sem_desc_push_uv(x, uvs->storage[i].role, filler, false);
+    }
+  }
+
+  // Repairs one level of K, x, which does not fit as it stands.
+  void level(MvrSemDesc *x, GiveUpLevel &g) {
+    MvrSemDesc *names = mvr_sem_desc_alloc();
+    if (!names) return;
+    park(x, names, true);
+    if (!fits()) {
+      MvrSemDesc *others = mvr_sem_desc_alloc();
+      if (!others) {
+        restore(x, names);
+        mvr_sem_desc_free(names);
+        return;
+      }
+      park(x, others, false);
+      if (!fits()) {
+        restore(x, others);
+        restore(x, names);
+        mvr_sem_desc_free(others);
+        mvr_sem_desc_free(names);
+        return;
+      }
+      readmit_others(x, others, g);
+      mvr_sem_desc_free(others);
+    }
+    readmit_atoms(x, names, g);
+    mvr_sem_desc_free(names);
+  }
+
+  MvrKb *kb_;
+  const MvrEntityPtr bottom_;
+  const MvrSemDesc *supply_;
+  MvrSemDesc *keep_;
+  const bool supply_closed_;
+  // Top's description goes into every filler again each time a description
+  // is unfolded, so with one, a normal form is not known to be closed.
+  bool trust_closed_ = !(kb_->flags & mvr::kKbTopDescription);
+};
+
 }  // namespace
 
 MvrContractionResult mvr_sem_desc_contract(const MvrSemDesc *supply, const MvrSemDesc *demand, MvrReasoner *reasoner) {
-  return contract(reasoner, mvr_reasoner_get_kb(reasoner), supply, demand);
+  MvrKb *kb = mvr_reasoner_get_kb(reasoner);
+  MvrContractionResult r = contract(reasoner, kb, supply, demand);
+  if (r.keep && r.give_up) KeepCompatible(kb, supply, r.keep).run(demand, r.give_up);
+  return r;
 }

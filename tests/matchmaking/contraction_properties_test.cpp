@@ -1,5 +1,6 @@
 // Properties of contraction and bonus over random satisfiable supply/demand
-// pairs, normalized against a small terminology.
+// pairs, normalized against a small terminology whose names imply negated
+// atoms, numbers and fillers.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,10 +9,12 @@
 #include "reasoner/reasoner_fixture.h"
 #include "support/desc_text.h"
 #include "support/random_sem_desc.h"
+#include "support/terminology_compatibility.h"
 
 namespace {
 
 using mvr::test::describe;
+using mvr::test::holds_with;
 using mvr::test::RandomSemDesc;
 using mvr::test::ReasonerPtr;
 using mvr::test::SemDescPtr;
@@ -75,7 +78,8 @@ TEST(ContractionProperties, KeepsWhatIsCompatibleAndGivesUpOnlyOnAClash) {
   TestProvider source = terminology();
   ReasonerPtr reasoner = mvr::test::reasoner_of(source);
   ASSERT_NE(reasoner, nullptr);
-  RandomPairs pairs(17, mvr_reasoner_get_kb(reasoner.get()));
+  MvrKb *kb = mvr_reasoner_get_kb(reasoner.get());
+  RandomPairs pairs(17, kb);
   int compatible = 0, incompatible = 0;
   for (int i = 0; i < kPairs; ++i) {
     Pair p = pairs.next();
@@ -84,6 +88,9 @@ TEST(ContractionProperties, KeepsWhatIsCompatibleAndGivesUpOnlyOnAClash) {
     bool was_compatible = mvr_sem_desc_is_compatible(p.supply.get(), p.demand.get(), kBottom);
     ASSERT_TRUE(mvr_sem_desc_is_compatible(p.supply.get(), keep.get(), kBottom))
         << pair_text(p) << " -> keep " << describe(keep.get());
+    // Also once K's names are unfolded: what a kept name implies holds with
+    // the supply.
+    ASSERT_TRUE(holds_with(kb, keep.get(), p.supply.get())) << pair_text(p) << " -> keep " << describe(keep.get());
     ASSERT_EQ(mvr_sem_desc_is_empty(give_up.get()), was_compatible) << pair_text(p) << " -> " << describe(give_up.get());
     ASSERT_EQ(r.penalty == 0.0, was_compatible) << pair_text(p);
     if (was_compatible) ASSERT_EQ(describe(keep.get()), describe(p.demand.get()));

@@ -20,11 +20,14 @@ using mvr::test::TestProvider;
 
 // Top 1, bottom 2; roles 5 and 6. 10 and 11 are unrelated, 12 is below 10,
 // 13 implies (>= 3 5), 14 implies (<= 1 6), 15 and 16 are plain, 17 is
-// defined as the empty description (so it subsumes every concept). 50 is not
-// a concept of the knowledge base.
+// defined as the empty description (so it subsumes every concept). 18 is
+// disjoint from 15, 19 implies (>= 2 5), 20 and 21 restrict 5 to 10 and to
+// not 10, and 22 is below 18 and 10. 50 is not a concept of the knowledge
+// base.
 TestProvider terminology() {
   return TestProvider({"concept 10", "concept 11", "concept 12 : 10", "concept 13 : min 3 5", "concept 14 : max 1 6",
-                       "concept 15", "concept 16", "concept 17 defined"});
+                       "concept 15", "concept 16", "concept 17 defined", "concept 18 : !15", "concept 19 : min 2 5",
+                       "concept 20 : all 5 (10)", "concept 21 : all 5 (!10)", "concept 22 : 18 10"});
 }
 
 constexpr MvrEntityPtr kBottom = 2;
@@ -104,7 +107,20 @@ INSTANTIATE_TEST_SUITE_P(
         // Giving up (<= 0 5) takes the restriction with the bottom filler.
         ContractionCase{"min 1 5 all 5 (15)", "all 5 (10 !10)", "", "max 0 5 all 5 (2)", 1.0},
         ContractionCase{"min 2 5 all 5 (min 1 6)", "all 5 (all 6 (11 !11)) 16", "16",
-                        "all 5 (max 0 6 all 6 (2))", 1.0}));
+                        "all 5 (max 0 6 all 6 (2))", 1.0},
+        // A kept name goes too when its definition brings back what clashes:
+        // K must hold with the supply once its names are unfolded.
+        ContractionCase{"15", "18", "", "18 !15", 1.0},
+        ContractionCase{"max 1 5", "19 min 3 5", "", "19 min 3 5", 2.0 / 3.0},
+        ContractionCase{"min 1 6 all 6 (15)", "all 6 (18)", "", "all 6 (18 !15)", 1.0},
+        ContractionCase{"max 1 5", "19 11 min 3 5 all 6 (18 16)", "11 all 6 (18 16 !15)", "19 min 3 5", 2.0 / 3.0},
+        // Two names that clash only together: the first stays.
+        ContractionCase{"min 1 5", "20 21", "20", "21 max 0 5 all 5 (2)", 1.0},
+        ContractionCase{"min 1 5", "21 20", "21", "20 max 0 5 all 5 (2)", 1.0},
+        // A name below the clashing one goes with it; the names above stay.
+        ContractionCase{"15", "22 11", "11 10", "22 18 !15", 1.0},
+        ContractionCase{"15 max 1 5 min 1 6 all 6 (15)", "22 19 11 min 3 5 all 6 (18 16)", "11 10 all 6 (16)",
+                        "22 19 18 !15 min 3 5 all 6 (18 !15)", 1.0 + 2.0 / 3.0 + 1.0}));
 
 // The penalty is added up pass by pass, in the demand's order: a sum of
 // fractions that is not exact in floating point shows the order.
@@ -177,24 +193,31 @@ INSTANTIATE_TEST_SUITE_P(Cases, Bonus,
                                          BonusCase{"min 3 5", "min 1 5", "min 3 5", 2.0 / 3.0}));
 
 TEST_F(Terminology, ContractionAndBonusSurviveEveryAllocationFailure) {
-  SemDescPtr supply = normalized("!10 11 max 2 5 min 3 6 min 1 7 all 7 (!15 max 1 8)");
-  SemDescPtr demand = normalized("10 12 16 !11 13 14 all 7 (15 16 min 2 8 all 9 (10))");
-  // Normal forms of the concepts are computed outside the sweep.
-  Contracted full = contract(supply.get(), demand.get());
-  ASSERT_NE(full.give_up, "");
-  int failures = mvr::test::for_each_allocation_failure([&](auto) {
-    MvrContractionResult c = mvr_sem_desc_contract(supply.get(), demand.get(), reasoner.get());
-    if (c.keep) describe(c.keep);
-    if (c.give_up) describe(c.give_up);
-    mvr_sem_desc_free(c.keep);
-    mvr_sem_desc_free(c.give_up);
-    MvrAbductionResult b = mvr_sem_desc_bonus(supply.get(), demand.get(), reasoner.get());
-    mvr_sem_desc_free(b.hypothesis);
-  });
-  EXPECT_GT(failures, 10);
-  Contracted again = contract(supply.get(), demand.get());
-  EXPECT_EQ(again.keep, full.keep);
-  EXPECT_EQ(again.give_up, full.give_up);
+  // The second pair keeps names whose definitions clash, so K gives up more
+  // after the passes.
+  const char *pairs[][2] = {
+      {"!10 11 max 2 5 min 3 6 min 1 7 all 7 (!15 max 1 8)", "10 12 16 !11 13 14 all 7 (15 16 min 2 8 all 9 (10))"},
+      {"15 max 1 5 min 1 6 all 6 (15)", "22 19 11 min 3 5 all 6 (18 16)"}};
+  for (const auto &pair : pairs) {
+    SCOPED_TRACE(pair[1]);
+    SemDescPtr supply = normalized(pair[0]), demand = normalized(pair[1]);
+    // Normal forms of the concepts are computed outside the sweep.
+    Contracted full = contract(supply.get(), demand.get());
+    ASSERT_NE(full.give_up, "");
+    int failures = mvr::test::for_each_allocation_failure([&](auto) {
+      MvrContractionResult c = mvr_sem_desc_contract(supply.get(), demand.get(), reasoner.get());
+      if (c.keep) describe(c.keep);
+      if (c.give_up) describe(c.give_up);
+      mvr_sem_desc_free(c.keep);
+      mvr_sem_desc_free(c.give_up);
+      MvrAbductionResult b = mvr_sem_desc_bonus(supply.get(), demand.get(), reasoner.get());
+      mvr_sem_desc_free(b.hypothesis);
+    });
+    EXPECT_GT(failures, 10);
+    Contracted again = contract(supply.get(), demand.get());
+    EXPECT_EQ(again.keep, full.keep);
+    EXPECT_EQ(again.give_up, full.give_up);
+  }
 }
 
 }  // namespace

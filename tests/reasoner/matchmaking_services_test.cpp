@@ -13,6 +13,7 @@
 #include "support/desc_text.h"
 #include "support/failing_alloc.h"
 #include "support/random_sem_desc.h"
+#include "support/terminology_compatibility.h"
 
 namespace mvr::test {
 namespace {
@@ -97,6 +98,65 @@ TEST(MatchmakingServices, IndividualFormsEqualTheDescriptionFormsOnNormalForms) 
   }
   // Nothing was stored for the handle that is not loaded.
   EXPECT_EQ(mvr_kb_find_individual(r->kb, kNotLoaded), nullptr);
+}
+
+// A random terminology over concepts 1 to 8 and roles 101 to 103: primitive
+// and defined concepts whose descriptions name each other (cycles included),
+// negate names and restrict roles at two levels; with `range`, top's
+// description restricts every successor on 103.
+std::vector<std::string> random_terminology(RandomSemDesc &random, bool range) {
+  std::vector<std::string> lines = {"vocabulary 1000 " + std::to_string(kBottom)};
+  for (MvrEntityPtr c = 1; c <= 8; ++c) {
+    SemDescPtr d = random.next();
+    lines.push_back("concept " + std::to_string(c) + (random.below(4) == 0 ? " defined" : "") + " : " +
+                    describe(d.get()));
+  }
+  if (range) lines.push_back("concept 1000 : all 103 (7)");
+  return lines;
+}
+
+// Contraction of every pair of satisfiable individuals keeps only what holds
+// with the supply once the kept names are unfolded, and gives up nothing
+// from a pair that holds together.
+TEST(MatchmakingServices, ContractionKeepsWhatHoldsWithTheSupplyOnRandomTerminologies) {
+  RandomSemDescShape shape;
+  shape.concepts = 8;
+  shape.max_per_kind = 2;
+  shape.bottom_percent = 0;
+  RandomSemDesc random(61, shape);
+  int incompatible = 0;
+  for (int round = 0; round < 150; ++round) {
+    std::vector<std::string> lines = random_terminology(random, round % 4 == 3);
+    for (MvrEntityPtr i = 600; i < 615; ++i) lines.push_back("individual " + std::to_string(i) + " : " + describe(random.next().get()));
+    TestProvider source(lines);
+    ReasonerPtr reasoner = reasoner_of(source);
+    ASSERT_NE(reasoner, nullptr);
+    MvrReasoner *r = reasoner.get();
+    for (MvrEntityPtr a = 600; a < 615; ++a) {
+      // A supply that does not hold even alone once unfolded again (top's
+      // description nests one level deeper each time) holds with nothing.
+      const MvrSemDesc *supply = mvr_kb_normalized_individual(r->kb, a);
+      SemDescPtr empty(mvr_sem_desc_alloc());
+      if (!mvr_sem_desc_is_satisfiable(supply, kBottom) || !holds_with(r->kb, empty.get(), supply)) continue;
+      for (MvrEntityPtr b = 600; b < 615; ++b) {
+        const MvrSemDesc *demand = mvr_kb_normalized_individual(r->kb, b);
+        if (!mvr_sem_desc_is_satisfiable(demand, kBottom)) continue;
+        MvrContractionResult c = mvr_reasoner_individual_contract(r, a, b);
+        SemDescPtr keep(c.keep), give_up(c.give_up);
+        SCOPED_TRACE("round " + std::to_string(round) + ": " + describe(supply) + " | " + describe(demand) + " -> " +
+                     describe(keep.get()) + " / " + describe(give_up.get()));
+        ASSERT_TRUE(holds_with(r->kb, keep.get(), supply));
+        // Definitions that reach themselves through fillers unfold further
+        // than a normal form shows, so a pair can be compatible and still
+        // not hold together; only a pair that holds keeps everything.
+        bool holds = mvr_sem_desc_is_compatible(supply, demand, kBottom) && holds_with(r->kb, demand, supply);
+        ASSERT_EQ(mvr_sem_desc_is_empty(give_up.get()), holds);
+        if (holds) ASSERT_EQ(describe(keep.get()), describe(demand));
+        incompatible += !holds;
+      }
+    }
+  }
+  EXPECT_GT(incompatible, 1000);
 }
 
 TEST(MatchmakingServices, AnIndividualAgainstItselfLacksNothing) {
