@@ -931,7 +931,8 @@ typedef struct MvrCoverResult {
 /* Covers request greedily by the knowledge base's individuals whose type has
  * bit 0 set. Each pass chooses, among those not chosen yet that are
  * compatible with the request and with every chosen one (the chosen one
- * first) and that provide some constituent of the uncovered rest, the one
+ * first) and that provide some constituent of the uncovered rest (an
+ * at-most 0 on a role provides every universal restriction on it), the one
  * whose abduction hypothesis against the rest has the smallest maximum
  * penalty, if that is below the rest's own; the first in bucket order wins a
  * tie. The hypothesis becomes the new rest. Stops when no individual lowers

@@ -66,10 +66,11 @@ struct Signature {
     return !(f.uvs & s.uvs & (f.gts | s.gts)) || mvr_sem_desc_fillers_compatible(first, second, bottom);
   }
   // False only when mvr_sem_desc_contributes_to(candidate, rest) is false
-  // for certain.
+  // for certain; an at-most restriction may close a role the rest restricts
+  // universally.
   static bool may_contribute(const Signature &candidate, const Signature &rest) {
     return rest.trivial || (candidate.atoms & rest.atoms) || (candidate.negs & rest.negs) ||
-           (candidate.gts & rest.gts) || (candidate.lts & rest.lts) || (candidate.uvs & rest.uvs);
+           (candidate.gts & rest.gts) || (candidate.lts & (rest.lts | rest.uvs)) || (candidate.uvs & rest.uvs);
   }
 };
 

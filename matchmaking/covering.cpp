@@ -133,10 +133,15 @@ bool mvr_sem_desc_contributes_to(const MvrSemDesc *candidate, const MvrSemDesc *
     for (uint32_t i = 0; i < lts->count; ++i)
       if (mvr::number_of_role(mine, lts->storage[i].role, MVR_UNBOUNDED) <= lts->storage[i].cardinality) return true;
   }
+  // A candidate without R-successors (<= 0 R) meets every universal
+  // restriction on R, and abduction leaves such a restriction out whatever
+  // its filler asks.
   const MvrUniversalRoleVector *uvs = mvr_sem_desc_get_uvs(rest);
   if (has_some(uvs)) {
     const MvrUniversalRoleVector *mine = mvr_sem_desc_get_uvs(candidate);
+    const MvrCardinalityRoleVector *bounds = mvr_sem_desc_get_lts(candidate);
     for (uint32_t i = 0; i < uvs->count; ++i) {
+      if (mvr::number_of_role(bounds, uvs->storage[i].role, MVR_UNBOUNDED) == 0) return true;
       const MvrSemDesc *filler = mvr::filler_of_role(mine, uvs->storage[i].role);
       if (filler && mvr_sem_desc_contributes_to(filler, uvs->storage[i].filler)) return true;
     }

@@ -34,8 +34,10 @@ bool mvr_sem_desc_compatible_with_selection(const MvrSemDesc *candidate, const M
                                             MvrEntityPtr bottom);
 // Whether `candidate` provides at least one constituent of `rest` in the way
 // abduction would then leave it out: an equal atom or negated atom, an
-// at-least number at least as large, an at-most number at most as large, or
-// (recursively) a universal filler on the role that contributes to rest's.
+// at-least number at least as large, an at-most number at most as large, an
+// at-most 0 on the role of a universal restriction (no successor, so the
+// restriction holds), or (recursively) a universal filler on the role that
+// contributes to rest's.
 bool mvr_sem_desc_contributes_to(const MvrSemDesc *candidate, const MvrSemDesc *rest);
 // mvr_sem_desc_abduction_max_penalty of the hypothesis that
 // mvr_sem_desc_abduce(supply, demand) would build, computed without building

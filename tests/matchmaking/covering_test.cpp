@@ -111,6 +111,11 @@ INSTANTIATE_TEST_SUITE_P(
         CoveringCase{"FillersAreCoveredInside", "all 5 (1 2) 3",
                      {{100, "all 5 (1)", 1}, {101, "all 5 (2) 3", 1}}, {100, 101}, ""},
         CoveringCase{"NothingCoveredLeavesTheRequest", "1 !2", {{100, "3 !4", 1}}, {}, "1 !2"},
+        // No successor on 5 meets every universal restriction on 5, as in
+        // abduction, at any depth.
+        CoveringCase{"AtMostZeroCoversTheUniversal", "1 all 5 (2)", {{100, "max 0 5", 1}}, {100}, "1"},
+        CoveringCase{"AtMostZeroCoversInsideAFiller", "all 6 (1 all 5 (2 3))", {{100, "all 6 (max 0 5)", 1}}, {100},
+                     "all 6 (1)"},
         // An individual whose constituents a chosen one already provides is
         // left out.
         CoveringCase{"NoGainNoChoice", "1 2 3", {{100, "1 2", 1}, {101, "2", 1}, {102, "3", 1}}, {100, 102}, ""}));
@@ -164,7 +169,9 @@ TEST(CoveringTests, ContributionAsAbductionWouldDropTheConstituent) {
                         Case{"max 3 5", "max 2 5", false}, Case{"", "max 2 5", false},
                         Case{"all 5 (1)", "all 5 (2 1)", true}, Case{"all 6 (1)", "all 5 (1)", false},
                         Case{"all 5 (all 6 (min 1 7))", "all 5 (all 6 (min 1 7))", true},
-                        Case{"all 5 (1)", "all 5 (2)", false}}) {
+                        Case{"all 5 (1)", "all 5 (2)", false}, Case{"max 0 5", "all 5 (2)", true},
+                        Case{"max 0 6", "all 5 (2)", false}, Case{"max 1 5", "all 5 (2)", false},
+                        Case{"all 6 (max 0 5)", "all 6 (all 5 (1))", true}}) {
     SemDescPtr candidate(parse_description(c.candidate)), rest(parse_description(c.rest));
     EXPECT_EQ(mvr_sem_desc_contributes_to(candidate.get(), rest.get()), c.contributes)
         << c.candidate << " | " << c.rest;
@@ -301,6 +308,23 @@ TEST(CoveringProperties, SameChoicesAsTheLiteralLoopAndEveryChoiceFits) {
       if (expected.selected.size() > 1) ++chose_several;
 
       for (size_t i = 1; i < expected.scores.size(); ++i) ASSERT_LT(expected.scores[i], expected.scores[i - 1]);
+      // Covering stops only when no eligible individual left out would lower
+      // the rest's maximum penalty by abducing it.
+      SemDescPtr rest(parse_description(got.uncovered));
+      MvrEntityTable *selected = uhmap_alloc_MvrEntityTable();
+      for (MvrEntityPtr h : got.selected)
+        uhmap_set_MvrEntityTable(selected, h, mvr_kb_normalized_individual(k.kb, h), nullptr);
+      const double rest_penalty = mvr_sem_desc_abduction_max_penalty(rest.get());
+      for (const auto &[h, type] : types) {
+        const MvrSemDesc *d = mvr_kb_normalized_individual(k.kb, h);
+        if (!(type & 1) || got.selected.count(h) || !mvr_sem_desc_is_compatible(d, request.get(), bottom) ||
+            !mvr_sem_desc_compatible_with_selection(d, selected, bottom))
+          continue;
+        SemDescPtr h_rest(mvr_sem_desc_abduce(d, rest.get()).hypothesis);
+        ASSERT_GE(mvr_sem_desc_abduction_max_penalty(h_rest.get()), rest_penalty)
+            << "round " << round << ": " << describe(d) << " would lower " << got.uncovered;
+      }
+      uhash_free_MvrEntityTable(selected);
       for (MvrEntityPtr h : got.selected) {
         const MvrSemDesc *d = mvr_kb_normalized_individual(k.kb, h);
         ASSERT_TRUE(types[h] & 1);
