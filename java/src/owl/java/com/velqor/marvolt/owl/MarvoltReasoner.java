@@ -405,7 +405,11 @@ public final class MarvoltReasoner extends OWLReasonerBase {
         try (SemanticDescription d = normalized(ce)) {
             Set<Long> above = strictly(c -> reasoner.subsumes(reasoner.conceptDescription(c), d)
                                             && !reasoner.subsumes(d, reasoner.conceptDescription(c)));
-            above.add(EntityHandles.TOP);
+            // owl:Thing is above unless the expression is equivalent to it, as
+            // for a named class of the top node.
+            if (!reasoner.subsumes(d, reasoner.conceptDescription(EntityHandles.TOP))) {
+                above.add(EntityHandles.TOP);
+            }
             return nodes(direct ? mostSpecific(above) : above);
         }
     }

@@ -71,6 +71,23 @@ class MarvoltReasonerTest {
         return DF.getOWLObjectIntersectionOf(ops);
     }
 
+    /** An expression equivalent to owl:Thing has no superclasses, as owl:Thing itself has none. */
+    @Test
+    void anExpressionEquivalentToThingHasNoSuperclasses() {
+        MarvoltReasoner r = new MarvoltReasonerFactory().createReasoner(ontology("SubClassOf(:B :A)"));
+        try {
+            for (OWLClassExpression e : new OWLClassExpression[] {
+                    DF.getOWLObjectAllValuesFrom(prop("r"), DF.getOWLThing()), and(DF.getOWLThing(), DF.getOWLThing())}) {
+                assertEquals("Thing", names(r.getEquivalentClasses(e)), e.toString());
+                assertEquals("", names(r.getSuperClasses(e, false)), e.toString());
+                assertEquals("", names(r.getSuperClasses(e, true)), e.toString());
+            }
+            assertEquals("Thing", names(r.getSuperClasses(DF.getOWLObjectAllValuesFrom(prop("r"), cls("A")), true)));
+        } finally {
+            r.dispose();
+        }
+    }
+
     @Test
     void classHierarchyDirectAndRecursive() {
         OWLReasoner r = reasoner;
