@@ -253,12 +253,13 @@ public final class FragmentMapper {
         DescriptionBuilder d = new DescriptionBuilder();
         expression(a.getSuperClass(), approximating(), d, notes);
         Pending p = pending(sub.asOWLClass());
-        if (p.defined) {
+        if (defined(sub)) {
             // A ≡ C and A ⊑ D also say C ⊑ D, which the engine cannot hold:
-            // conjoined, D would make the definition ask for more than C.
+            // conjoined, D would make the definition ask for more than C. The
+            // same for a named equivalent of a defined class.
             if (!options.approximate()) {
-                throw new OutsideFragmentException(sub + " has a definition; a further superclass of a defined class "
-                                                   + "is outside the fragment");
+                throw new OutsideFragmentException(sub + " has a definition (its own or a named equivalent's); a "
+                                                   + "further superclass of a defined class is outside the fragment");
             }
             notes.add(0, "a superclass of the defined " + sub + " read as part of its definition");
         }
@@ -408,7 +409,7 @@ public final class FragmentMapper {
             }
             Pending p = pending(e.asOWLClass());
             for (OWLClassExpression other : ops) {
-                if (other.equals(e) || other.isOWLNothing() || p.defined && !defined(other) && !other.isOWLThing()) {
+                if (other.equals(e) || other.isOWLNothing() || defined(e) && !defined(other) && !other.isOWLThing()) {
                     continue;
                 }
                 if (other.isOWLThing()) { // disjoint with everything: unsatisfiable
@@ -422,9 +423,27 @@ public final class FragmentMapper {
         done(a, notes);
     }
 
+    /**
+     * Whether the class or a class it is named equivalent to, directly or
+     * through others, has a definition: the engine holds the group as one
+     * concept, so each member counts as defined.
+     */
     private boolean defined(OWLClassExpression named) {
-        Pending p = classes.get(handles.classHandle(named.asOWLClass().getIRI()));
-        return p != null && p.defined;
+        long start = handles.classHandle(named.asOWLClass().getIRI());
+        Set<Long> seen = new LinkedHashSet<>();
+        List<Long> pending = new ArrayList<>(List.of(start));
+        while (!pending.isEmpty()) {
+            long h = pending.remove(pending.size() - 1);
+            Pending p = classes.get(h);
+            if (p == null || !seen.add(h)) {
+                continue;
+            }
+            if (p.defined) {
+                return true;
+            }
+            pending.addAll(p.equivalences);
+        }
+        return false;
     }
 
     private void classAssertion(OWLClassAssertionAxiom a) {

@@ -103,6 +103,26 @@ class FragmentMapperTest {
         assertEquals(3, m.report().mappedAxioms());
     }
 
+    /**
+     * A named equivalent of a defined class, in the definition's axiom or
+     * through another synonym, is held as the same concept: it takes no
+     * superclass and no negation from a disjointness either.
+     */
+    @Test
+    void aSynonymOfADefinedClassCountsAsDefined() {
+        MappedOntology m = FragmentMapper.map(ontology(
+                "EquivalentClasses(:B :C ObjectIntersectionOf(:A ObjectMinCardinality(1 :r)))",
+                "EquivalentClasses(:S :C)", "SubClassOf(:C :Q)", "SubClassOf(:S :Q)", "DisjointClasses(:S :P)"));
+        List<FragmentReport.Finding> outside = m.report().of(FragmentReport.Kind.OUTSIDE);
+        assertEquals(2, outside.size(), outside.toString());
+        for (FragmentReport.Finding f : outside) {
+            assertTrue(f.axiom() instanceof org.semanticweb.owlapi.model.OWLSubClassOfAxiom, f.toString());
+            assertTrue(f.reason().contains("has a definition"), f.reason());
+        }
+        assertTrue(concept(m, "S").description().negated().isEmpty());
+        assertEquals(List.of(c(m, "S")), concept(m, "P").description().negated());
+    }
+
     @Test
     void approximationJoinsThemToTheDefinitionAndSaysSo() {
         MappedOntology m = FragmentMapper.map(ontology(DEFINED), MappingOptions.APPROXIMATE);

@@ -81,6 +81,9 @@ final class Konclude {
             ProcessBuilder pb = new ProcessBuilder(List.of(PROGRAM.toString(), "classification", "-w", "2",
                                                            "-i", in.toString(), "-o", out.toString()))
                     .directory(dir.toFile()).redirectErrorStream(true).redirectOutput(log.toFile());
+            // The sanitizer build preloads its runtime into the JVM; Konclude runs without it.
+            pb.environment().remove("LD_PRELOAD");
+            pb.environment().remove("ASAN_OPTIONS");
             Process p = pb.start();
             if (!p.waitFor(180, TimeUnit.SECONDS)) {
                 p.destroyForcibly().waitFor();
