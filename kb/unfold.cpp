@@ -1,6 +1,8 @@
 // Unfolding a description against the knowledge base's terminology.
 #include "kb/unfold.h"
 
+#include <algorithm>
+
 #include "containers/alloc.h"
 #include "containers/vector.h"
 #include "description/sem_desc.h"
@@ -34,11 +36,126 @@ bool filler_mentions(const MvrSemDesc *filler, const MvrSemDesc *d) {
 }
 
 // The descriptions whose unfolding is under way, innermost first: one link
-// per frame of the unfolding, on the stack.
+// per frame of the unfolding, on the stack. `inside_top` says that top's own
+// description is one of them (this frame included).
 struct UnfoldPath {
   const MvrSemDesc *description;
   const UnfoldPath *outer;
+  bool inside_top;
 };
+
+MvrSemDesc *top_description(const MvrKb *kb) {
+  const MvrConceptEntry *top = mvr_kb_find_concept(kb, kb->vocabulary.top);
+  return top ? top->description : nullptr;
+}
+
+// Top's normal form, once it is settled (normalized), when the terminology
+// tells something about top; null otherwise.
+const MvrSemDesc *settled_top_form(const MvrKb *kb) {
+  if (!(kb->flags & mvr::kKbTopDescription)) return nullptr;
+  const MvrSemDesc *t = top_description(kb);
+  return t && mvr_sem_desc_is_normalized(t) && mvr_sem_desc_is_satisfiable(t, kb->vocabulary.bottom) ? t : nullptr;
+}
+
+// The roles that lead from the root of a normal form to one of its fillers,
+// innermost first; every level on the way has top's description conjoined.
+struct RolePath {
+  MvrEntityPtr role;
+  const RolePath *outer;
+};
+
+// Longest tail of a path looked at: top's description is never this deep.
+constexpr uint32_t kDeepestTail = 64;
+
+// Top's filler along the last `length` roles of the path; null when top has
+// none.
+const MvrSemDesc *tail_filler(const MvrSemDesc *top_form, const RolePath *path, uint32_t length) {
+  MvrEntityPtr roles[kDeepestTail];
+  const RolePath *p = path;
+  for (uint32_t i = 0; i < length; ++i, p = p->outer) roles[length - 1 - i] = p->role;
+  const MvrSemDesc *f = top_form;
+  for (uint32_t i = 0; f && i < length; ++i) f = mvr_sem_desc_get_uv_filler(f, roles[i]);
+  return f;
+}
+
+// How deep universal restrictions nest in d.
+uint32_t nesting(const MvrSemDesc *d) {
+  uint32_t deepest = 0;
+  const MvrUniversalRoleVector *uvs = mvr_sem_desc_get_uvs(d);
+  for (uint32_t i = 0; uvs && i < uvs->count; ++i)
+    deepest = std::max(deepest, 1 + nesting(uvs->storage[i].filler));
+  return deepest;
+}
+
+// What top's description gives the level a path leads to, top's description
+// being conjoined at every level on the way and at that level itself: the
+// conjunction of top's fillers along every tail of the path (top's own
+// description for the empty tail), normalized, so that it holds what
+// normalization would add (an at-most 0 beside an unsatisfiable filler).
+// Comparing against all of them at once, not only against top's filler one
+// level up, is what makes the walks stop: below the levels a description has
+// of its own, every level holds exactly what top gives it. Its filler on a
+// role is what the longer tails give the level below. A new description, or
+// null when memory runs out.
+MvrSemDesc *given_by_top_at(const MvrSemDesc *top_form, const RolePath *path, MvrEntityPtr bottom) {
+  MvrSemDesc *given = mvr_sem_desc_alloc();
+  if (!given) return nullptr;
+  // Tails longer than top's nesting find no filler.
+  const uint32_t deepest = std::min(nesting(top_form), kDeepestTail);
+  uint32_t length = 0;
+  for (const RolePath *p = path; p && length < deepest; p = p->outer) ++length;
+  for (uint32_t l = 0; l <= length; ++l)
+    if (const MvrSemDesc *f = tail_filler(top_form, path, l)) mvr_sem_desc_add(given, f);
+  mvr_sem_desc_normalize(given, bottom);
+  return given;
+}
+
+bool contains_all(const MvrEntityPtrVector *whole, const MvrEntityPtrVector *part) {
+  for (uint32_t i = 0; part && i < part->count; ++i)
+    if (!whole || HandleVec::index_of(whole, part->storage[i]) == MVR_NOT_FOUND) return false;
+  return true;
+}
+
+// Whether conjoining `part` into `whole` changes nothing: every constituent
+// of part is there, numbers at least as tight, fillers absorbed the same way
+// at every depth. An unsatisfiable whole absorbs everything: whatever is
+// conjoined, the level is unsatisfiable, and normalization says so.
+bool absorbs(const MvrSemDesc *whole, const MvrSemDesc *part, MvrEntityPtr bottom) {
+  if (mvr_sem_desc_count(part) == 0) return true;
+  if (!whole) return false;
+  if (mvr_sem_desc_is_bottom(whole, bottom)) return true;
+  if (!contains_all(mvr_sem_desc_get_atoms(whole), mvr_sem_desc_get_atoms(part)) ||
+      !contains_all(mvr_sem_desc_get_negs(whole), mvr_sem_desc_get_negs(part)))
+    return false;
+  if (const MvrCardinalityRoleVector *gts = mvr_sem_desc_get_gts(part))
+    for (uint32_t i = 0; i < gts->count; ++i)
+      if (mvr_sem_desc_get_gt_card(whole, gts->storage[i].role) < gts->storage[i].cardinality) return false;
+  if (const MvrCardinalityRoleVector *lts = mvr_sem_desc_get_lts(part))
+    for (uint32_t i = 0; i < lts->count; ++i)
+      if (mvr_sem_desc_get_lt_card(whole, lts->storage[i].role) > lts->storage[i].cardinality) return false;
+  if (const MvrUniversalRoleVector *uvs = mvr_sem_desc_get_uvs(part))
+    for (uint32_t i = 0; i < uvs->count; ++i)
+      if (!absorbs(mvr_sem_desc_get_uv_filler(whole, uvs->storage[i].role), uvs->storage[i].filler, bottom))
+        return false;
+  return true;
+}
+
+// Top's description holds at every level, fillers included, so its full
+// expansion never ends: ∀R.F below top is F, which is below top again. Normal
+// forms stop at a filler that says nothing beyond what top's description
+// gives it (given_by_top_at); such a filler is left as it is, and every other
+// filler gets top's description. The rule looks only at content and at the
+// roles leading to the filler, so normalizing a normal form again meets the
+// same fillers and leaves them as they are. When memory runs out the filler
+// is left as it is too: that only loses what top would have added.
+bool given_by_top(const MvrSemDesc *top_form, const RolePath *path, const MvrUniversalRole &r, MvrEntityPtr bottom) {
+  if (!top_form) return false;
+  const RolePath at{r.role, path};
+  MvrSemDesc *given = given_by_top_at(top_form, &at, bottom);
+  const bool result = !given || absorbs(given, r.filler, bottom);
+  mvr_sem_desc_free(given);
+  return result;
+}
 
 bool filler_has_atom(const MvrSemDesc *filler, MvrEntityPtr a) {
   if (!filler) return false;
@@ -75,19 +192,23 @@ bool closes_a_cycle(const MvrKb *kb, const MvrUniversalRole &r, const MvrSemDesc
   return false;
 }
 
-void unfold(MvrKb *kb, MvrSemDesc *d, MvrEntityTable *visited, const UnfoldPath *outer);
+void unfold(MvrKb *kb, MvrSemDesc *d, MvrEntityTable *visited, const UnfoldPath *outer, const RolePath *roles);
 
 // Unfolds the fillers, except those that would close a cycle. The universal
 // vector is located afresh for every record: a nested unfolding of this very
 // description (reached again through a cycle) may grow it.
-void unfold_fillers(MvrKb *kb, MvrSemDesc *d, MvrEntityTable *visited, const UnfoldPath *path) {
+// `top_form`, when not null, is top's normal form, conjoined at d's level,
+// which `roles` leads to: fillers it already gives are not unfolded.
+void unfold_fillers(MvrKb *kb, MvrSemDesc *d, MvrEntityTable *visited, const UnfoldPath *path,
+                    const MvrSemDesc *top_form, const RolePath *roles) {
   const MvrUniversalRoleVector *uvs = mvr_sem_desc_get_uvs(d);
   if (!uvs) return;
   uint32_t m = uvs->count;
   for (uint32_t i = 0; i < m; ++i) {
     MvrUniversalRole r = mvr_sem_desc_get_uvs(d)->storage[i];
-    if (closes_a_cycle(kb, r, d, path)) continue;
-    if (r.filler) unfold(kb, r.filler, visited, path);
+    if (given_by_top(top_form, roles, r, kb->vocabulary.bottom) || closes_a_cycle(kb, r, d, path)) continue;
+    const RolePath deeper{r.role, roles};
+    if (r.filler) unfold(kb, r.filler, visited, path, &deeper);
   }
 }
 
@@ -118,7 +239,7 @@ bool expand_named(MvrKb *kb, MvrEntityPtr name, MvrConceptEntry *entry, MvrEntit
   MvrSemDesc *e = entry->description;
   if (mvr_sem_desc_is_unfolded(e)) return false;
   mvr_sem_desc_add_atom(e, name);
-  unfold(kb, e, visited, path);
+  unfold(kb, e, visited, path, nullptr);
   if (!mvr_subsumers_is_synonym(&entry->subsumers) && (entry->subsumers.flags & mvr::kCycle))
     mvr_sem_desc_set_marks(e, false);
   return true;
@@ -168,6 +289,36 @@ void drop_empty_fillers(MvrSemDesc *d) {
   if (dropped) mvr_sem_desc_set_unfolded(d, unfolded);
 }
 
+// Unfolding conjoins top's description at every level it unfolds, but a
+// filler it left alone (given by top) can gain more from a merge one level up
+// (a concept named there restricting the same role), or from normalization
+// (at-most 0 beside an unsatisfiable filler), and then says more than top
+// gives it: it gets top's description too. Runs from the outside in, so that
+// every filler is judged with all it holds; a level in bottom form stays as
+// it is. Returns whether anything changed; a changed level and every level
+// around it lose the normalized mark, so that normalization looks again.
+bool conjoin_top_everywhere(MvrSemDesc *d, const MvrSemDesc *top_form, const RolePath *roles, MvrEntityPtr bottom) {
+  if (mvr_sem_desc_is_bottom(d, bottom)) return false;
+  const bool unfolded = mvr_sem_desc_is_unfolded(d);
+  bool changed = mvr_sem_desc_add(d, top_form);
+  const MvrUniversalRoleVector *uvs = mvr_sem_desc_get_uvs(d);
+  for (uint32_t i = 0; uvs && i < uvs->count; ++i) {
+    const MvrUniversalRole r = uvs->storage[i];
+    const RolePath deeper{r.role, roles};
+    if (r.filler && !given_by_top(top_form, roles, r, bottom) && conjoin_top_everywhere(r.filler, top_form, &deeper, bottom))
+      changed = true;
+  }
+  if (changed) mvr_sem_desc_set_normalized(d, false);
+  mvr_sem_desc_set_unfolded(d, unfolded);
+  return changed;
+}
+
+void unfold_once(MvrKb *kb, MvrSemDesc *d) {
+  MvrEntityTable *visited = uhset_alloc_MvrEntityTable();
+  unfold(kb, d, visited, nullptr, nullptr);
+  uhash_free_MvrEntityTable(visited);
+}
+
 }  // namespace
 
 bool mvr_kb_filler_mentions(MvrUniversalRole restriction, const MvrSemDesc *description) {
@@ -197,21 +348,26 @@ void mvr_sem_desc_add_aided(MvrSemDesc *target, const MvrSemDesc *source, MvrEnt
 
 namespace {
 
-void unfold(MvrKb *kb, MvrSemDesc *d, MvrEntityTable *visited, const UnfoldPath *outer) {
+void unfold(MvrKb *kb, MvrSemDesc *d, MvrEntityTable *visited, const UnfoldPath *outer, const RolePath *roles) {
   if (mvr_sem_desc_is_unfolded(d)) return;
-  const UnfoldPath path{d, outer};
-  unfold_fillers(kb, d, visited, &path);
-
-  MvrEntityPtrVector removals{0, 0, nullptr};
+  const MvrSemDesc *top = top_description(kb);
   // Every description gets what the terminology tells about top, except the
   // ones met while top's own description is unfolded: conjoining top's
   // description there puts it into one of its own fillers (directly or
   // through a concept the filler names), which doubles it at every level,
   // the cycle that the filler guard stops for names. Such a description is
   // left without marks, so that it gets top's description when it is
-  // unfolded again outside top's.
-  const bool top_under_way = (kb->flags & mvr::kKbTopDescription) && under_way(kb, kb->vocabulary.top, outer);
-  if ((kb->flags & mvr::kKbTopDescription) && !top_under_way) {
+  // unfolded again outside top's. That holds also while loading normalizes
+  // top's description, before the flag that says it is not empty is set.
+  const bool top_under_way = outer && outer->inside_top;
+  const UnfoldPath path{d, outer, top_under_way || (top && d == top)};
+  const bool gets_top = (kb->flags & mvr::kKbTopDescription) && !top_under_way;
+  const MvrSemDesc *level_top = gets_top && d != top ? settled_top_form(kb) : nullptr;
+  unfold_fillers(kb, d, visited, &path, level_top, roles);
+  MvrSemDesc *given_here = level_top ? given_by_top_at(level_top, roles, kb->vocabulary.bottom) : nullptr;
+
+  MvrEntityPtrVector removals{0, 0, nullptr};
+  if (gets_top) {
     mvr_sem_desc_add_atom(d, kb->vocabulary.top);
     HandleVec::push(&removals, kb->vocabulary.top);
   }
@@ -226,6 +382,10 @@ void unfold(MvrKb *kb, MvrSemDesc *d, MvrEntityTable *visited, const UnfoldPath 
     MvrEntityPtr name = snapshot.storage[i];
     MvrConceptEntry *entry = mvr_kb_find_concept(kb, name);
     if (!entry) continue;
+    // A name that top's description gives this level comes with its
+    // expansion there, as top's unfolding made it; expanding it again would
+    // bring in its normal form, top's description included, one more level.
+    if (given_here && mvr_sem_desc_has_atom(given_here, name)) continue;
     if (entry->description != d) {
       if (expand_named(kb, name, entry, visited, &path) && atom_set) atom_set = resync_atom_set(atom_set, d);
       // Also when `name` was visited before: its description may still be
@@ -252,6 +412,7 @@ void unfold(MvrKb *kb, MvrSemDesc *d, MvrEntityTable *visited, const UnfoldPath 
   if (snapshot.capacity) mvr::mem_free(snapshot.storage);
   if (removals.capacity) mvr::mem_free(removals.storage);
   uhash_free_MvrEntityTable(atom_set);
+  mvr_sem_desc_free(given_here);
   // Without top's description the expansion is not complete: both marks go,
   // so that neither unfolding nor normalization takes it as done.
   if (top_under_way)
@@ -262,14 +423,30 @@ void unfold(MvrKb *kb, MvrSemDesc *d, MvrEntityTable *visited, const UnfoldPath 
 
 }  // namespace
 
-void mvr_kb_unfold(MvrKb *kb, MvrSemDesc *d, MvrEntityTable *visited) { unfold(kb, d, visited, nullptr); }
+void mvr_kb_unfold(MvrKb *kb, MvrSemDesc *d, MvrEntityTable *visited) { unfold(kb, d, visited, nullptr, nullptr); }
+
+// Normalization can make a filler that top's description gave say more than
+// top gives it (see conjoin_top_everywhere); the rounds of conjoining and
+// normalizing stop when a round changes nothing, which is the rule after one.
+// The bound only guards against a terminology where they would not settle.
+constexpr int kMostTopRounds = 4;
 
 bool mvr_kb_unfold_and_normalize(MvrKb *kb, MvrSemDesc *description) {
-  if (!mvr_sem_desc_is_unfolded(description)) {
-    MvrEntityTable *visited = uhset_alloc_MvrEntityTable();
-    mvr_kb_unfold(kb, description, visited);
-    uhash_free_MvrEntityTable(visited);
+  MvrSemDesc *top = top_description(kb);
+  const MvrEntityPtr bottom = kb->vocabulary.bottom;
+  const bool with_top = (kb->flags & mvr::kKbTopDescription) && top && description != top;
+  // Top's normal form decides which fillers it gives; it is settled first
+  // (loading settles it, but merging equivalent concepts may edit it again).
+  if (with_top && !mvr_sem_desc_is_normalized(top)) mvr_kb_unfold_and_normalize(kb, top);
+  if (!mvr_sem_desc_is_unfolded(description)) unfold_once(kb, description);
+  if (mvr_sem_desc_is_normalized(description)) return mvr_sem_desc_is_satisfiable(description, bottom);
+  drop_empty_fillers(description);
+  const MvrSemDesc *top_form = with_top ? settled_top_form(kb) : nullptr;
+  bool satisfiable = true;
+  for (int round = 0; round < kMostTopRounds; ++round) {
+    if (top_form && !conjoin_top_everywhere(description, top_form, nullptr, bottom) && round > 0) break;
+    satisfiable = mvr_sem_desc_normalize(description, bottom);
+    if (!top_form || !satisfiable) break;
   }
-  if (!mvr_sem_desc_is_normalized(description)) drop_empty_fillers(description);
-  return mvr_sem_desc_normalize(description, kb->vocabulary.bottom);
+  return satisfiable;
 }
