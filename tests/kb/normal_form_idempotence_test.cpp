@@ -10,6 +10,7 @@
 
 #include "description/sem_desc.h"
 #include "kb/load_fixture.h"
+#include "reasoner/reasoner_fixture.h"
 #include "support/desc_text.h"
 #include "support/random_sem_desc.h"
 
@@ -80,6 +81,34 @@ TEST(NormalFormIdempotence, NormalFormsOfConceptsIndividualsAndDescriptionsAreFi
     mvr_kb_sem_desc_normalize(k.kb, caller.get());
     expect_fixpoint(k.kb, caller.get(), "caller description");
   }
+}
+
+// The reasoner's answers agree with each other once a normal form is handed
+// back in: Parent = Person with a child, every child a Person (a range), and
+// alice a Person with a child. An individual described by alice's normal form
+// (as a host that stores and reloads normal forms has it) is a Parent too, and
+// the two individuals subsume each other.
+TEST(NormalFormIdempotence, ReloadedNormalFormsKeepTheReasonersAnswers) {
+  const MvrEntityPtr person = 10, parent = 11, alice = 7, again = 8;
+  TestProvider source({"concept 1 : all 5 (10)", "concept 10", "concept 11 defined : 10 min 1 5",
+                       "individual 7 : 10 min 1 5"});
+  ReasonerPtr r = reasoner_of(source);
+  ASSERT_TRUE(r);
+  MvrKb *kb = mvr_reasoner_get_kb(r.get());
+  ASSERT_TRUE(mvr_reasoner_individual_is_instance(r.get(), alice, parent));
+  mvr_kb_load_individual(kb, again, mvr_sem_desc_copy(mvr_kb_normalized_individual(kb, alice)), 1);
+  EXPECT_EQ(describe(mvr_kb_normalized_individual(kb, again)), describe(mvr_kb_normalized_individual(kb, alice)));
+  EXPECT_TRUE(mvr_reasoner_individual_is_instance(r.get(), again, parent));
+  EXPECT_TRUE(mvr_reasoner_individual_is_instance(r.get(), again, person));
+  EXPECT_TRUE(mvr_reasoner_individual_subsumes(r.get(), alice, again));
+  EXPECT_TRUE(mvr_reasoner_individual_subsumes(r.get(), again, alice));
+  // Parent's normal form as a caller description, normalized again, names
+  // the same concept as Parent for the reasoner.
+  SemDescPtr parent_again = renormalized(kb, mvr_kb_normalized_concept(kb, parent));
+  const MvrSemDesc *parent_form = mvr_kb_normalized_concept(kb, parent);
+  EXPECT_TRUE(mvr_reasoner_sem_desc_subsumes(r.get(), parent_again.get(), parent_form));
+  EXPECT_TRUE(mvr_reasoner_sem_desc_subsumes(r.get(), parent_form, parent_again.get()));
+  EXPECT_TRUE(mvr_reasoner_sem_desc_subsumes(r.get(), parent_again.get(), mvr_kb_normalized_individual(kb, again)));
 }
 
 // Random terminologies with top's description present: ranges nested up to
