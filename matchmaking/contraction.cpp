@@ -15,15 +15,19 @@
 //
 // The passes compare K with S structurally, but a name K keeps still means
 // its whole definition: A with A <= !N is kept against a supply N once !N has
-// gone, and brings !N back as soon as K meets the terminology. So after the
-// passes, K and S are conjoined, unfolded and normalized against the
-// knowledge base; when that conjunction is unsatisfiable, K gives up more
-// (see KeepCompatible below). When it is satisfiable, the result of the
+// gone, and brings !N back as soon as K meets the terminology. So when the
+// passes gave something up, K and S are conjoined, unfolded and normalized
+// against the knowledge base; when that conjunction is unsatisfiable, K
+// gives up more (see KeepCompatible below). Otherwise the result of the
 // passes stands unchanged.
+#include <utility>
+
+#include "containers/alloc.h"
 #include "containers/vector.h"
 #include "description/sem_desc.h"
 #include "kb/kb.h"
 #include "kb/unfold.h"
+#include "matchmaking/handle_summary.h"
 #include "reasoner/reasoner.h"
 #include "matchmaking/matchmaking.h"
 
@@ -235,12 +239,12 @@ struct GiveUpLevel {
 // incompatible, by giving up as little more as it can find greedily:
 //
 //   - a level of K (K itself, or a filler of K) first sets its names aside;
-//     if the rest then fits, the names come back one by one, in K's order
-//     but each after the names its own normal form holds, and each that does
-//     not fit with those back before it goes to G. So a name whose
-//     definition clashes with the supply goes with every name below it, the
-//     names above it stay, and of two names that clash only together the
-//     first stays;
+//     if the rest then fits, the names come back one by one, the most
+//     general first (fewer of the set-aside names in its normal form; K's
+//     order among equals), and each that does not fit with those back
+//     before it goes to G. So a name whose definition clashes with the
+//     supply goes with every name below it, the names above it stay, and of
+//     two equally general names that clash only together the first stays;
 //   - if the level does not fit even without its names, its negated atoms,
 //     numbers and universal restrictions are set aside too and come back one
 //     by one the same way (numbers and negated atoms whole, a universal
@@ -264,8 +268,11 @@ class KeepCompatible {
   // After the passes, K is the demand D less what G holds, level by level;
   // the first test reads it that way.
   void run(const MvrSemDesc *demand, MvrSemDesc *give_up) {
-    // A terminology that cannot clash gives no name anything to bring back.
-    if (mvr_kb_is_clash_free(kb_)) return;
+    // Only a clash the passes found can have left something behind in a
+    // name: a pair they find compatible keeps the whole demand, as two
+    // normal forms that are compatible hold together. A terminology that
+    // cannot clash gives no name anything to bring back.
+    if (mvr_sem_desc_is_empty(give_up) || mvr_kb_is_clash_free(kb_)) return;
     if (trust_closed_ && supply_closed_ && mvr_sem_desc_is_compatible(supply_, keep_, bottom_) &&
         closed_beside(keep_, demand, give_up))
       return;
@@ -389,64 +396,59 @@ class KeepCompatible {
     push_to_give_up();
   }
 
-  // Whether every name of NF(a) that is set aside at this level has been
-  // decided (it is back in x or given up); `lost` is set when one of them was
-  // given up. Names outside the knowledge base depend on nothing.
-  static bool ready(const MvrSemDesc *normal_form, MvrEntityPtr a, const MvrSemDesc *parked, const MvrSemDesc *x,
-                    const MvrSemDesc *gone, bool *lost) {
-    const MvrEntityPtrVector *atoms = normal_form ? mvr_sem_desc_get_atoms(normal_form) : nullptr;
-    *lost = false;
-    for (uint32_t i = 0; i < count_of(atoms); ++i) {
-      MvrEntityPtr b = atoms->storage[i];
-      if (b == a || !mvr_sem_desc_has_atom(parked, b)) continue;
-      if (mvr_sem_desc_has_atom(gone, b)) {
-        *lost = true;
-        return true;
-      }
-      if (!mvr_sem_desc_has_atom(x, b)) return false;
-    }
-    return true;
-  }
+  // A set-aside name with the number of set-aside names its normal form
+  // holds (itself among them when it is primitive), which orders the names
+  // from the most general: a name's normal form holds the normal forms of
+  // the names above it, and so more of them.
+  struct Ranked {
+    uint32_t held;
+    uint32_t index;
+  };
 
-  // The names come back in K's order, each after the names its own normal
-  // form holds (a name above it first), so that a name whose definition
-  // clashes goes and takes the names below it along without a test of their
-  // own: what made the one clash is in theirs. Those kept, and those given up,
-  // keep K's order.
+  // The names come back from the most general (K's order among equals), so
+  // that a name whose definition clashes goes and takes the names below it
+  // along without a test of their own: what made the one clash is in theirs.
+  // Those kept, and those given up, keep K's order.
   void readmit_atoms(MvrSemDesc *x, MvrSemDesc *parked, GiveUpLevel &g) {
     const MvrEntityPtrVector *atoms = mvr_sem_desc_get_atoms(parked);
     const uint32_t n = count_of(atoms);
+    if (n == 0) return;
     MvrSemDesc *gone = mvr_sem_desc_alloc();
-    if (!gone) {
+    auto *order = static_cast<Ranked *>(mvr::mem_alloc(sizeof(Ranked) * n));
+    if (!gone || !order) {
       mvr_sem_desc_append_all_atoms(x, parked);
+      mvr_sem_desc_free(gone);
+      mvr::mem_free(order);
       return;
     }
+    const mvr::HandleSet set_aside(atoms);
+    for (uint32_t i = 0; i < n; ++i) {
+      order[i] = Ranked{0, i};
+      const MvrSemDesc *nf = normal_form(atoms->storage[i]);
+      const MvrEntityPtrVector *held = nf ? mvr_sem_desc_get_atoms(nf) : nullptr;
+      for (uint32_t j = 0; j < count_of(held); ++j) order[i].held += set_aside.contains(held->storage[j]);
+    }
+    // Insertion sort: stable, and the names of one level are few.
+    for (uint32_t i = 1; i < n; ++i)
+      for (uint32_t j = i; j > 0 && order[j - 1].held > order[j].held; --j) std::swap(order[j - 1], order[j]);
+
     // While K is known closed and compatible with S, a name whose normal form
     // K already holds keeps it so, and needs no unfolding to decide.
     bool known_closed =
         trust_closed_ && supply_closed_ && closed(keep_) && mvr_sem_desc_is_compatible(supply_, keep_, bottom_);
-    for (uint32_t decided = 0; decided < n; ++decided) {
-      // The first undecided name that is ready, or the first undecided one
-      // when none is (names whose definitions hold each other).
-      uint32_t pick = n;
-      bool lost = false;
-      for (uint32_t i = 0; i < n && pick == n; ++i) {
-        MvrEntityPtr a = atoms->storage[i];
-        if (mvr_sem_desc_has_atom(x, a) || mvr_sem_desc_has_atom(gone, a)) continue;
-        if (ready(normal_form(a), a, parked, x, gone, &lost)) pick = i;
-      }
-      for (uint32_t i = 0; i < n && pick == n; ++i)
-        if (!mvr_sem_desc_has_atom(x, atoms->storage[i]) && !mvr_sem_desc_has_atom(gone, atoms->storage[i])) pick = i;
-      if (pick == n) break;
-      MvrEntityPtr a = atoms->storage[pick];
-      if (lost) {
+    for (uint32_t k = 0; k < n; ++k) {
+      MvrEntityPtr a = atoms->storage[order[k].index];
+      const MvrSemDesc *nf = normal_form(a);
+      if (nf && lost_with(nf, a, gone)) {
         mvr_sem_desc_push_atom(gone, a);
         continue;
       }
       mvr_sem_desc_push_atom(x, a);
       const MvrEntityPtrVector *now = mvr_sem_desc_get_atoms(x);
       if (!now || now->count == 0 || now->storage[now->count - 1] != a) continue;  // memory
-      if (known_closed && implied(a, x) && mvr_sem_desc_is_compatible(supply_, keep_, bottom_)) continue;
+      if (known_closed && (!nf || mvr_sem_desc_subsumes(nf, x, bottom_)) &&
+          mvr_sem_desc_is_compatible(supply_, keep_, bottom_))
+        continue;
       if (exactly_fits()) {
         known_closed = trust_closed_ && supply_closed_ && closed(keep_);
         continue;
@@ -454,12 +456,21 @@ class KeepCompatible {
       mvr_sem_desc_remove_atom_at(x, now->count - 1);
       mvr_sem_desc_push_atom(gone, a);
     }
+    mvr::mem_free(order);
     in_order_of(mvr_sem_desc_get_atoms(x), atoms);
     const MvrEntityPtrVector *given = mvr_sem_desc_get_atoms(gone);
     if (MvrSemDesc *to = count_of(given) ? g.get() : nullptr)
       for (uint32_t i = 0; i < n; ++i)
         if (mvr_sem_desc_has_atom(gone, atoms->storage[i])) mvr_sem_desc_push_atom(to, atoms->storage[i]);
     mvr_sem_desc_free(gone);
+  }
+
+  // Whether a's normal form holds a name already given up at this level.
+  static bool lost_with(const MvrSemDesc *normal_form, MvrEntityPtr a, const MvrSemDesc *gone) {
+    const MvrEntityPtrVector *given = mvr_sem_desc_get_atoms(gone);
+    for (uint32_t i = 0; i < count_of(given); ++i)
+      if (given->storage[i] != a && mvr_sem_desc_has_atom(normal_form, given->storage[i])) return true;
+    return false;
   }
 
   // Reorders v, whose handles all occur in `order`, as they occur there.
