@@ -893,18 +893,19 @@ typedef struct MvrContractionResult {
  *     universal restriction on R whose filler is unsatisfiable with it;
  *   - where an R-successor must exist, what the universal filler on R gives
  *     up against the supply's filler, recursively (the filler's penalty);
- *   - then, while K conjoined with supply and unfolded against the
- *     terminology is still unsatisfiable (a kept name's definition brings
- *     back what clashes), more of K, at no further penalty: its names come
- *     back in K's order, each after the names its definition holds, and
- *     each whose definition does not hold with those kept and the supply
- *     goes to G with the names below it; inside fillers the same, level by
- *     level; other constituents only where the names are not the cause.
- * K so holds with the supply against the terminology, unless the supply
- * does not hold alone. Atoms that are not concepts of the knowledge base are
- * placed below none and imply nothing. The penalty is added up in this
- * order and is reproducible bit for bit. A pair that holds together against
- * the terminology gives K equal to the demand, an empty G and penalty 0. */
+ *   - then, when something was given up and K conjoined with supply,
+ *     unfolded against the terminology, is still unsatisfiable (a kept
+ *     name's definition brings back what clashes), more of K, at no further
+ *     penalty: its names are tried again from the most general, and each
+ *     whose definition does not hold with the names kept so far and the
+ *     supply goes to G with the names below it; inside fillers the same,
+ *     level by level; other constituents only where the names are not the
+ *     cause.
+ * So K holds with the supply also against the terminology (unless the
+ * supply does not hold alone). Atoms that are not concepts of the knowledge
+ * base are placed below none and imply nothing. The penalty is added up in
+ * this order and is reproducible bit for bit. A compatible pair gives K
+ * equal to the demand, an empty G and penalty 0; G is empty only then. */
 MVR_API MvrContractionResult mvr_sem_desc_contract(const MvrSemDesc *supply, const MvrSemDesc *demand,
                                                    MvrReasoner *reasoner);
 /* What supply offers beyond demand: the abduction of supply against the

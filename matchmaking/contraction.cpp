@@ -262,8 +262,7 @@ struct GiveUpLevel {
 class KeepCompatible {
  public:
   KeepCompatible(MvrKb *kb, const MvrSemDesc *supply, MvrSemDesc *keep)
-      : kb_(kb), bottom_(kb->vocabulary.bottom), supply_(supply), keep_(keep),
-        supply_closed_(mvr_sem_desc_is_unfolded(supply) || closed(supply)) {}
+      : kb_(kb), bottom_(kb->vocabulary.bottom), supply_(supply), keep_(keep) {}
 
   // After the passes, K is the demand D less what G holds, level by level;
   // the first test reads it that way.
@@ -273,6 +272,7 @@ class KeepCompatible {
     // normal forms that are compatible hold together. A terminology that
     // cannot clash gives no name anything to bring back.
     if (mvr_sem_desc_is_empty(give_up) || mvr_kb_is_clash_free(kb_)) return;
+    supply_closed_ = mvr_sem_desc_is_unfolded(supply_) || closed(supply_);
     if (trust_closed_ && supply_closed_ && mvr_sem_desc_is_compatible(supply_, keep_, bottom_) &&
         closed_beside(keep_, demand, give_up))
       return;
@@ -626,7 +626,7 @@ class KeepCompatible {
   const MvrEntityPtr bottom_;
   const MvrSemDesc *supply_;
   MvrSemDesc *keep_;
-  const bool supply_closed_;
+  bool supply_closed_ = false;
   // Top's description goes into every filler again each time a description
   // is unfolded, so with one, a normal form is not known to be closed.
   bool trust_closed_ = !(kb_->flags & mvr::kKbTopDescription);
