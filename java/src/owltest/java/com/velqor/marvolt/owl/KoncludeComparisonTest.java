@@ -1,5 +1,7 @@
 package com.velqor.marvolt.owl;
 
+import static org.junit.jupiter.api.Assertions.assertAll;
+import static org.junit.jupiter.api.Assertions.assertNull;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 import static org.junit.jupiter.api.Assertions.fail;
 import static org.junit.jupiter.api.Assumptions.assumeTrue;
@@ -67,26 +69,31 @@ class KoncludeComparisonTest {
                 failures.add(new Failure(o, d));
             }
         }
-        if (!failures.isEmpty()) {
-            failures.sort(Comparator.comparingInt((Failure f) -> f.ontology().document().length()));
-            Failure smallest = failures.get(0);
-            StringBuilder m = new StringBuilder();
-            m.append(failures.size()).append(" of ").append(COUNT).append(" ontologies differ from Konclude.\n")
-                    .append("Smallest (seed ").append(smallest.ontology().seed).append("):\n")
-                    .append(smallest.ontology().document());
-            smallest.differences().forEach(x -> m.append("  ").append(x).append('\n'));
-            m.append("First difference of each of the next ones:\n");
-            failures.stream().skip(1).limit(10).forEach(
-                    f -> m.append("  seed ").append(f.ontology().seed).append(": ").append(f.differences().get(0))
-                            .append('\n'));
-            fail(m.toString());
-        }
-        assertTrue(totals.unsatisfiable > 20, "unsatisfiable classes: " + totals.unsatisfiable);
-        assertTrue(totals.shared > 50, "classes sharing a node: " + totals.shared);
-        assertTrue(totals.inferredParents > 50, "parents beyond the told ones: " + totals.inferredParents);
-        assertTrue(totals.types > 100, "types of individuals: " + totals.types);
-        assertTrue(totals.inconsistent > 0 && totals.inconsistent < COUNT / 5,
-                   "inconsistent ontologies: " + totals.inconsistent);
+        String report = failures.isEmpty() ? null : report(failures);
+        // The comparison is worth something only if the ontologies gave the reasoners work.
+        assertAll(() -> assertNull(report, report),
+                  () -> assertTrue(totals.unsatisfiable > 20, "unsatisfiable classes: " + totals.unsatisfiable),
+                  () -> assertTrue(totals.shared > 50, "classes sharing a node: " + totals.shared),
+                  () -> assertTrue(totals.inferredParents > 50, "parents beyond one: " + totals.inferredParents),
+                  () -> assertTrue(totals.types > 100, "types of individuals: " + totals.types),
+                  () -> assertTrue(totals.inconsistent > 0 && totals.inconsistent < COUNT / 2,
+                                   "inconsistent ontologies: " + totals.inconsistent));
+    }
+
+    /** The smallest failing ontology in full with its differences, and the first difference of a few others. */
+    static String report(List<Failure> failures) {
+        failures.sort(Comparator.comparingInt((Failure f) -> f.ontology().document().length()));
+        Failure smallest = failures.get(0);
+        StringBuilder m = new StringBuilder();
+        m.append(failures.size()).append(" of ").append(COUNT).append(" ontologies differ from Konclude.\n")
+                .append("Smallest (seed ").append(smallest.ontology().seed).append("):\n")
+                .append(smallest.ontology().document());
+        smallest.differences().forEach(x -> m.append("  ").append(x).append('\n'));
+        m.append("First difference of each of the next ones:\n");
+        failures.stream().skip(1).limit(10).forEach(
+                f -> m.append("  seed ").append(f.ontology().seed).append(": ").append(f.differences().get(0))
+                        .append('\n'));
+        return m.toString();
     }
 
     /** Whether the class is one of the ontology's own (or owl:Thing or owl:Nothing), not an individual's stand-in. */

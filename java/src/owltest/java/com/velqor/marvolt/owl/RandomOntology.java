@@ -68,7 +68,8 @@ final class RandomOntology {
         this.ns = "http://example.org/random" + index + "#";
         this.seed = seed;
         this.numbersInFillers = numbersInFillers;
-        this.random = new Random(seed);
+        // Random alone gives close seeds alike first draws; SplittableRandom mixes them.
+        this.random = new Random(new java.util.SplittableRandom(seed).nextLong());
         generate();
     }
 
@@ -139,10 +140,10 @@ final class RandomOntology {
                 axioms.add("ObjectPropertyRange(" + iri(r) + " " + rangeFiller() + ")");
             }
         }
-        int individualCount = random.nextInt(4);
+        int individualCount = 1 + random.nextInt(2);
         for (int k = 0; k < individualCount; k++) {
             List<String> types = new ArrayList<>();
-            int count = random.nextInt(3) == 0 ? 2 : 1;
+            int count = random.nextInt(4) == 0 ? 2 : 1;
             for (int t = 0; t < count; t++) {
                 types.add(conjunction(n, 1 + random.nextInt(2), 1 + random.nextInt(2), random.nextInt(30) == 0));
             }
@@ -345,7 +346,7 @@ final class RandomOntology {
                 return "ObjectMinCardinality(" + (random.nextInt(8) == 0 ? 0 : 1 + random.nextInt(3)) + " " + role() + ")";
             }
             if (roll == 6 && numbers) {
-                return "ObjectMaxCardinality(" + random.nextInt(4) + " " + role() + ")";
+                return "ObjectMaxCardinality(" + (random.nextInt(8) == 0 ? 0 : 1 + random.nextInt(4)) + " " + role() + ")";
             }
             if (roll >= 7 && depth > 0) {
                 int parts = 1 + random.nextInt(2);
