@@ -31,6 +31,9 @@ void mvr_sem_desc_add_aided(MvrSemDesc *target, const MvrSemDesc *source, MvrEnt
 // The unfolding and normalization of a caller's description: a fresh visited
 // set (none when already unfolded), mvr_kb_unfold, the removal of universal
 // restrictions whose filler unfolding left empty (at any depth), then
-// normalization with the bottom handle. True when the description is
+// normalization with the bottom handle. With a description of top, top's
+// normal form is also conjoined into every filler that says more than top
+// gives it, until normalization changes nothing more, so that a normal form
+// normalized again comes back unchanged. True when the description is
 // satisfiable.
 bool mvr_kb_unfold_and_normalize(MvrKb *kb, MvrSemDesc *description);
