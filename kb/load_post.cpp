@@ -79,6 +79,22 @@ bool merge_entry(MvrKb *kb, EntryMembers *members, MvrConceptEntry *x, MvrEntity
   return true;
 }
 
+// A primitive group's shared description names every member: each member's
+// normal form holds its own name, and the members are one concept. Were only
+// the member asked first named, the form would depend on which one that is,
+// and a concept naming another member, unfolded earlier, would miss the name.
+// Top's group is named by nothing and bottom's is bottom whatever it names;
+// a defined group's form is its definition.
+void name_every_member(MvrKb *kb, MvrConceptEntry *x, MvrEntityPtr c) {
+  if (x == mvr_kb_find_concept(kb, kb->vocabulary.top) || x == mvr_kb_find_concept(kb, kb->vocabulary.bottom) ||
+      (x->subsumers.flags & mvr::kEquivalentToExpression) || mvr_sem_desc_is_unfolded(x->description))
+    return;
+  const MvrEntityPtrVector *group = x->subsumers.named_equivalences;
+  mvr_sem_desc_add_atom(x->description, c);
+  for (uint32_t j = 0; group && j < group->count; ++j)
+    if (mvr_kb_find_concept(kb, group->storage[j]) == x) mvr_sem_desc_add_atom(x->description, group->storage[j]);
+}
+
 }  // namespace
 
 void mvr_kb_load_post_process_top(MvrKb *kb) {
@@ -134,6 +150,7 @@ void mvr_kb_load_merge_equivalences(MvrKb *kb, MvrKbLoadContext *context) {
     // them); only a merge that ran out of memory leaves one elsewhere, and
     // that one keeps its own entry rather than losing track of it.
     const MvrEntityPtrVector *group = x->subsumers.named_equivalences;
+    name_every_member(kb, x, c);
     for (uint32_t j = 0; group && j < group->count; ++j)
       if (group->storage[j] != c) mvr_subsumption_cache_set_equivalent(context->cache, c, group->storage[j]);
   }

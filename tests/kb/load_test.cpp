@@ -169,11 +169,12 @@ TEST(MergeEquivalences, MutualEquivalentsShareOneEntry) {
   ASSERT_NE(k.entry(10), nullptr);
   EXPECT_EQ(k.entry(10), k.entry(11));
   EXPECT_TRUE(k.flags(10) & kCycle);
-  EXPECT_EQ(describe(k.entry(10)->description), "20 21 !22");
+  // The shared description names every member, so that its normal form is
+  // the same whichever member is asked first.
+  EXPECT_EQ(describe(k.entry(10)->description), "20 21 10 11 !22");
   EXPECT_EQ(mvr_subsumption_cache_get(k.context.cache, 10, 11), kCachedSubsumes);
   EXPECT_EQ(mvr_subsumption_cache_get(k.context.cache, 11, 10), kCachedSubsumes);
-  // The handle asked first is the one added to the shared description.
-  EXPECT_EQ(describe(mvr_kb_normalized_concept(k.kb, 11)), "20 21 11 !22");
+  EXPECT_EQ(describe(mvr_kb_normalized_concept(k.kb, 11)), "20 21 10 11 !22");
   EXPECT_EQ(mvr_kb_normalized_concept(k.kb, 10), mvr_kb_normalized_concept(k.kb, 11));
 }
 

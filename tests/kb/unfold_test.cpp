@@ -230,12 +230,12 @@ TEST(NormalizedConcept, CyclicConceptUnfoldedInsideAnotherIsRecomputedLater) {
   EXPECT_EQ(normal_concept(k, 11), "10 21 11 20");
 
   // A cyclic synonym entry (two names told equivalent to each other) keeps
-  // its unfolding.
+  // its unfolding, and a concept naming one member gets the other's name too.
   TestProvider synonyms({"concept 10 equiv 11 : 20", "concept 11 equiv 10", "concept 12 : 10"});
   LoadedKb s(synonyms);
   ASSERT_TRUE(mvr_subsumers_is_synonym(&s.entry(10)->subsumers));
   ASSERT_TRUE(s.flags(10) & kCycle);
-  EXPECT_EQ(normal_concept(s, 12), "10 12 20");
+  EXPECT_EQ(normal_concept(s, 12), "10 12 20 11");
   EXPECT_TRUE(mvr_sem_desc_is_unfolded(s.entry(10)->description));
 }
 
