@@ -8,8 +8,9 @@
 // fewest normal forms hold, and a concept D is tested only against the
 // concepts keyed by an atom, a negated atom or a role of D's own normal form
 // (and the few whose normal forms have no constituent that can serve as key).
-// The test itself is the structural test with D's constituents held in small
-// hash tables, so that it reads C once.
+// A 256-bit summary of each side rules most candidates out before the test,
+// and the test itself is the structural test over a copy of C's top-level
+// constituents kept beside its key, against D's held in arrays by id.
 #include "reasoner/all_subsumers.h"
 
 #include <algorithm>
@@ -64,161 +65,6 @@ class Ids {
   uint32_t next_ = 0;
 };
 
-// What a subsumee's normal form says about one role: its first at-least, its
-// first at-most and its first universal filler on the role, as the
-// single-restriction lookups read them.
-struct RoleFacts {
-  uint32_t gt;
-  uint32_t lt;
-  const MvrSemDesc *uv;
-  bool has_gt, has_lt, has_uv;
-};
-
-// A small table of handles for the constituents of one description, cleared
-// in constant time by a generation count.
-template <class Payload>
-class LocalTable {
- public:
-  // Empties the table with room for n keys; false when memory ran out.
-  bool reset(uint32_t n) {
-    uint32_t want = 16;
-    while (want < 2 * n) want *= 2;
-    if (want > keys_.size()) {
-      if (!keys_.resize(want) || !marks_.resize(want) || !payloads_.resize(want)) return false;
-      std::fill(marks_.begin(), marks_.end(), 0u);
-      generation_ = 0;
-    }
-    mask_ = keys_.size() - 1;
-    if (++generation_ == 0) {
-      std::fill(marks_.begin(), marks_.end(), 0u);
-      generation_ = 1;
-    }
-    return true;
-  }
-
-  // The payload of h, added (zeroed) when absent.
-  Payload *insert(MvrEntityPtr h) {
-    for (uint32_t i = handle_hash(h) & mask_;; i = (i + 1) & mask_) {
-      if (marks_[i] != generation_) {
-        marks_[i] = generation_;
-        keys_[i] = h;
-        payloads_[i] = Payload{};
-        return &payloads_[i];
-      }
-      if (keys_[i] == h) return &payloads_[i];
-    }
-  }
-
-  const Payload *find(MvrEntityPtr h) const {
-    for (uint32_t i = handle_hash(h) & mask_;; i = (i + 1) & mask_) {
-      if (marks_[i] != generation_) return nullptr;
-      if (keys_[i] == h) return &payloads_[i];
-    }
-  }
-
- private:
-  Buffer<MvrEntityPtr> keys_;
-  Buffer<uint32_t> marks_;
-  Buffer<Payload> payloads_;
-  uint32_t mask_ = 0;
-  uint32_t generation_ = 0;
-};
-
-struct Present {};
-
-// The subsumee side of the structural test: one description's constituents,
-// loaded once and matched against many subsumers.
-class Subsumee {
- public:
-  bool load(const MvrSemDesc *d) {
-    d_ = d;
-    atoms_n_ = size_of(mvr_sem_desc_get_atoms(d));
-    negs_n_ = size_of(mvr_sem_desc_get_negs(d));
-    const MvrCardinalityRoleVector *gts = mvr_sem_desc_get_gts(d), *lts = mvr_sem_desc_get_lts(d);
-    const MvrUniversalRoleVector *uvs = mvr_sem_desc_get_uvs(d);
-    gts_n_ = size_of(gts);
-    lts_n_ = size_of(lts);
-    uvs_n_ = size_of(uvs);
-    if (!atoms_.reset(atoms_n_) || !negs_.reset(negs_n_) || !roles_.reset(gts_n_ + lts_n_ + uvs_n_)) return false;
-    for (uint32_t i = 0; i < atoms_n_; ++i) atoms_.insert(mvr_sem_desc_get_atoms(d)->storage[i]);
-    for (uint32_t i = 0; i < negs_n_; ++i) negs_.insert(mvr_sem_desc_get_negs(d)->storage[i]);
-    for (uint32_t i = 0; i < gts_n_; ++i) {
-      RoleFacts *f = roles_.insert(gts->storage[i].role);
-      if (!f->has_gt) *f = with_gt(*f, gts->storage[i].cardinality);
-    }
-    for (uint32_t i = 0; i < lts_n_; ++i) {
-      RoleFacts *f = roles_.insert(lts->storage[i].role);
-      if (!f->has_lt) *f = with_lt(*f, lts->storage[i].cardinality);
-    }
-    for (uint32_t i = 0; i < uvs_n_; ++i) {
-      RoleFacts *f = roles_.insert(uvs->storage[i].role);
-      if (!f->has_uv) *f = with_uv(*f, uvs->storage[i].filler);
-    }
-    return true;
-  }
-
-  // mvr_sem_desc_subsumes(c, loaded description, bottom), step for step.
-  bool subsumed_by(const MvrSemDesc *c, MvrEntityPtr bottom) const {
-    if (mvr_sem_desc_is_bottom(d_, bottom)) return true;
-    if (!handles_within(mvr_sem_desc_get_atoms(c), atoms_, atoms_n_)) return false;
-    if (!handles_within(mvr_sem_desc_get_negs(c), negs_, negs_n_)) return false;
-    const MvrCardinalityRoleVector *gts = mvr_sem_desc_get_gts(c);
-    if (size_of(gts) > gts_n_) return false;
-    for (uint32_t i = 0; i < size_of(gts); ++i)
-      if (gt_of(gts->storage[i].role) < gts->storage[i].cardinality) return false;
-    const MvrCardinalityRoleVector *lts = mvr_sem_desc_get_lts(c);
-    if (size_of(lts) > lts_n_) return false;
-    for (uint32_t i = 0; i < size_of(lts); ++i)
-      if (lt_of(lts->storage[i].role) > lts->storage[i].cardinality) return false;
-    const MvrUniversalRoleVector *uvs = mvr_sem_desc_get_uvs(c);
-    if (size_of(uvs) > uint64_t{uvs_n_} + lts_n_) return false;
-    for (uint32_t i = 0; i < size_of(uvs); ++i) {
-      const RoleFacts *f = roles_.find(uvs->storage[i].role);
-      if (f && f->has_lt && f->lt == 0) continue;
-      if (!f || !f->has_uv || !mvr_sem_desc_subsumes(uvs->storage[i].filler, f->uv, bottom)) return false;
-    }
-    return true;
-  }
-
- private:
-  static RoleFacts with_gt(RoleFacts f, uint32_t n) {
-    f.gt = n;
-    f.has_gt = true;
-    return f;
-  }
-  static RoleFacts with_lt(RoleFacts f, uint32_t n) {
-    f.lt = n;
-    f.has_lt = true;
-    return f;
-  }
-  static RoleFacts with_uv(RoleFacts f, const MvrSemDesc *filler) {
-    f.uv = filler;
-    f.has_uv = true;
-    return f;
-  }
-
-  static bool handles_within(const MvrEntityPtrVector *c, const LocalTable<Present> &d, uint32_t nd) {
-    if (size_of(c) > nd) return false;
-    for (uint32_t i = 0; i < size_of(c); ++i)
-      if (!d.find(c->storage[i])) return false;
-    return true;
-  }
-
-  uint32_t gt_of(MvrEntityPtr role) const {
-    const RoleFacts *f = roles_.find(role);
-    return f && f->has_gt ? f->gt : 0;
-  }
-  uint32_t lt_of(MvrEntityPtr role) const {
-    const RoleFacts *f = roles_.find(role);
-    return f && f->has_lt ? f->lt : MVR_UNBOUNDED;
-  }
-
-  const MvrSemDesc *d_ = nullptr;
-  uint32_t atoms_n_ = 0, negs_n_ = 0, gts_n_ = 0, lts_n_ = 0, uvs_n_ = 0;
-  LocalTable<Present> atoms_, negs_;
-  LocalTable<RoleFacts> roles_;
-};
-
 // Calls f(role) for each role a description restricts, once per kind of
 // restriction it sits in (a role may come up to three times).
 template <class F>
@@ -234,47 +80,231 @@ bool for_each_role(const MvrSemDesc *d, F f) {
   return true;
 }
 
+// A 256-bit summary of a normal form's constituents, one bit per atom, negated
+// atom, restricted role, atom of a universal filler (with its role) and
+// bound of a number restriction (with its role, in four steps). Every
+// constituent of a subsumer has its counterpart in the subsumee, which sets
+// the same bit, so a subsumer whose bits are not all among the subsumee's
+// cannot subsume it: the scan of a key's concepts rules most of them out
+// without reading their normal forms.
+struct Summary {
+  uint64_t w[4];
+
+  void add(const Summary &o) {
+    for (int i = 0; i < 4; ++i) w[i] |= o.w[i];
+  }
+  // Whether every bit of `part` is set here.
+  bool covers(const Summary &part) const {
+    return !((part.w[0] & ~w[0]) | (part.w[1] & ~w[1]) | (part.w[2] & ~w[2]) | (part.w[3] & ~w[3]));
+  }
+  static Summary all() { return {{~uint64_t{0}, ~uint64_t{0}, ~uint64_t{0}, ~uint64_t{0}}}; }
+};
+
+inline Summary bit_of(MvrEntityPtr h, uint64_t kind) {
+  uint64_t x = (h ^ kind) * 0x9E3779B97F4A7C15ull;
+  x ^= x >> 29;
+  x *= 0xBF58476D1CE4E5B9ull;
+  Summary s{{0, 0, 0, 0}};
+  s.w[x >> 62] = uint64_t{1} << ((x >> 56) & 63);
+  return s;
+}
+constexpr uint64_t kNegBits = 0x5851F42D4C957F2Dull, kRoleBits = 0x14057B7EF767814Full;
+constexpr uint64_t kFillerBits = 0x2545F4914F6CDD1Dull, kAtLeastBits = 0x6A09E667F3BCC909ull,
+                   kAtMostBits = 0x3C6EF372FE94F82Bull;
+constexpr uint32_t kSteps = 4;  // bounds 0, 1, 2 and 3 or more
+
+inline uint32_t step_of(uint32_t n) { return n < kSteps - 1 ? n : kSteps - 1; }
+inline Summary role_bit(MvrEntityPtr role, uint64_t kind, uint64_t detail) {
+  return bit_of(role * 0x100000001B3ull + detail, kind);
+}
+
+// The summary of a subsumee: every constituent's bits. An at-least on R sets
+// the steps up to its own (it meets any smaller bound), an at-most the steps
+// from its own up; a universal filler that is bottom, or an at-most 0, meets
+// any restriction on the role's fillers, which no bit can say: all bits.
+Summary subsumee_bits(const MvrSemDesc *d, MvrEntityPtr bottom) {
+  Summary bits{{0, 0, 0, 0}};
+  const MvrEntityPtrVector *atoms = mvr_sem_desc_get_atoms(d), *negs = mvr_sem_desc_get_negs(d);
+  for (uint32_t i = 0; i < size_of(atoms); ++i) bits.add(bit_of(atoms->storage[i], 0));
+  for (uint32_t i = 0; i < size_of(negs); ++i) bits.add(bit_of(negs->storage[i], kNegBits));
+  const MvrCardinalityRoleVector *gts = mvr_sem_desc_get_gts(d), *lts = mvr_sem_desc_get_lts(d);
+  const MvrUniversalRoleVector *uvs = mvr_sem_desc_get_uvs(d);
+  for (uint32_t i = 0; i < size_of(gts); ++i) {
+    bits.add(bit_of(gts->storage[i].role, kRoleBits));
+    for (uint32_t k = 1; k <= step_of(gts->storage[i].cardinality); ++k)
+      bits.add(role_bit(gts->storage[i].role, kAtLeastBits, k));
+  }
+  for (uint32_t i = 0; i < size_of(lts); ++i) {
+    bits.add(bit_of(lts->storage[i].role, kRoleBits));
+    if (lts->storage[i].cardinality == 0) return Summary::all();
+    for (uint32_t k = step_of(lts->storage[i].cardinality); k < kSteps; ++k)
+      bits.add(role_bit(lts->storage[i].role, kAtMostBits, k));
+  }
+  for (uint32_t i = 0; i < size_of(uvs); ++i) {
+    const MvrSemDesc *filler = uvs->storage[i].filler;
+    if (mvr_sem_desc_is_bottom(filler, bottom)) return Summary::all();
+    bits.add(bit_of(uvs->storage[i].role, kRoleBits));
+    const MvrEntityPtrVector *inner = mvr_sem_desc_get_atoms(filler);
+    for (uint32_t k = 0; k < size_of(inner); ++k)
+      bits.add(role_bit(uvs->storage[i].role, kFillerBits, inner->storage[k]));
+  }
+  return bits;
+}
+
+// The summary of a subsumer: the bits of the constituents a subsumee must
+// match. Trivial bounds (at-least 0, unbounded at-most) ask nothing.
+Summary subsumer_bits(const MvrSemDesc *d) {
+  Summary bits{{0, 0, 0, 0}};
+  const MvrEntityPtrVector *atoms = mvr_sem_desc_get_atoms(d), *negs = mvr_sem_desc_get_negs(d);
+  for (uint32_t i = 0; i < size_of(atoms); ++i) bits.add(bit_of(atoms->storage[i], 0));
+  for (uint32_t i = 0; i < size_of(negs); ++i) bits.add(bit_of(negs->storage[i], kNegBits));
+  const MvrCardinalityRoleVector *gts = mvr_sem_desc_get_gts(d), *lts = mvr_sem_desc_get_lts(d);
+  const MvrUniversalRoleVector *uvs = mvr_sem_desc_get_uvs(d);
+  for (uint32_t i = 0; i < size_of(gts); ++i) {
+    uint32_t n = gts->storage[i].cardinality;
+    if (n > 0)
+      {
+        bits.add(bit_of(gts->storage[i].role, kRoleBits));
+        bits.add(role_bit(gts->storage[i].role, kAtLeastBits, step_of(n)));
+      }
+  }
+  for (uint32_t i = 0; i < size_of(lts); ++i) {
+    uint32_t n = lts->storage[i].cardinality;
+    if (n != MVR_UNBOUNDED)
+      {
+        bits.add(bit_of(lts->storage[i].role, kRoleBits));
+        bits.add(role_bit(lts->storage[i].role, kAtMostBits, step_of(n)));
+      }
+  }
+  for (uint32_t i = 0; i < size_of(uvs); ++i) {
+    bits.add(bit_of(uvs->storage[i].role, kRoleBits));
+    const MvrEntityPtrVector *inner = mvr_sem_desc_get_atoms(uvs->storage[i].filler);
+    for (uint32_t k = 0; k < size_of(inner); ++k)
+      bits.add(role_bit(uvs->storage[i].role, kFillerBits, inner->storage[k]));
+  }
+  return bits;
+}
+
 // The key index: for each atom, negated atom and role, the concepts keyed by
-// it, as slices of one array. Slots: atom ids, then negated-atom ids, then
-// role ids.
+// it, as slices of one array (slots: atom ids, then negated-atom ids, then
+// role ids), each with its summary and its top-level constituents copied into
+// one record, so that scanning a slot and testing its concepts reads memory in
+// order. The subsumee under test is held in arrays by id, stamped per
+// subsumee.
 class KeyIndex {
  public:
-  KeyIndex(MvrReasoner *r, ConceptGraph *g) : r_(r), g_(g) {}
+  KeyIndex(MvrReasoner *r, ConceptGraph *g) : r_(r), g_(g), bottom_(r->kb->vocabulary.bottom) {}
 
   bool build() {
-    return atoms_.ready() && negs_.ready() && roles_.ready() && count_constituents() && choose_keys() && fill_slots();
+    return atoms_.ready() && negs_.ready() && roles_.ready() && count_constituents() && choose_keys() &&
+           fill_slots() && atom_mark_.resize(atoms_.count(), 0) && neg_mark_.resize(negs_.count(), 0) &&
+           role_mark_.resize(roles_.count(), RoleMark{}) && role_seen_.resize(roles_.count(), 0);
   }
 
-  // Calls f(a) for every concept that may subsume the loaded description d,
-  // a candidate once per key it is found under (several keys never name one
-  // concept: a concept has one key).
-  template <class F>
-  void candidates(const MvrSemDesc *d, uint32_t stamp, F f) {
+  // Loads concept b, satisfiable, as the subsumee of the tests that follow.
+  void load(uint32_t b) {
+    const MvrSemDesc *d = g_->forms[b];
+    stamp_ = b + 1;
+    d_ = d;
     const MvrEntityPtrVector *atoms = mvr_sem_desc_get_atoms(d), *negs = mvr_sem_desc_get_negs(d);
-    for (uint32_t i = 0; i < size_of(atoms); ++i) slot(atoms_.find(atoms->storage[i]), f);
-    for (uint32_t i = 0; i < size_of(negs); ++i) {
-      uint32_t id = negs_.find(negs->storage[i]);
-      slot(id == kNone ? kNone : atom_slots() + id, f);
+    const MvrCardinalityRoleVector *gts = mvr_sem_desc_get_gts(d), *lts = mvr_sem_desc_get_lts(d);
+    const MvrUniversalRoleVector *uvs = mvr_sem_desc_get_uvs(d);
+    n_atoms_ = size_of(atoms);
+    n_negs_ = size_of(negs);
+    n_gts_ = size_of(gts);
+    n_lts_ = size_of(lts);
+    n_uvs_ = size_of(uvs);
+    for (uint32_t i = 0; i < n_atoms_; ++i) atom_mark_[atoms_.find(atoms->storage[i])] = stamp_;
+    for (uint32_t i = 0; i < n_negs_; ++i) neg_mark_[negs_.find(negs->storage[i])] = stamp_;
+    // The first restriction of each kind on a role is the one the lookups read.
+    for (uint32_t i = 0; i < n_gts_; ++i) {
+      RoleMark &m = role_mark_[roles_.find(gts->storage[i].role)];
+      if (m.gt_stamp != stamp_) m.gt_stamp = stamp_, m.gt = gts->storage[i].cardinality;
     }
-    for_each_role(d, [&](MvrEntityPtr role) {
+    for (uint32_t i = 0; i < n_lts_; ++i) {
+      RoleMark &m = role_mark_[roles_.find(lts->storage[i].role)];
+      if (m.lt_stamp != stamp_) m.lt_stamp = stamp_, m.lt = lts->storage[i].cardinality;
+    }
+    for (uint32_t i = 0; i < n_uvs_; ++i) {
+      RoleMark &m = role_mark_[roles_.find(uvs->storage[i].role)];
+      if (m.uv_stamp != stamp_) m.uv_stamp = stamp_, m.uv = uvs->storage[i].filler;
+    }
+  }
+
+  // Calls f(a) for every concept a whose normal form subsumes the loaded
+  // subsumee's, and counts the structural tests.
+  template <class F>
+  void subsumers(F f) {
+    const Summary bits = subsumee_bits(d_, bottom_);
+    const MvrEntityPtrVector *atoms = mvr_sem_desc_get_atoms(d_), *negs = mvr_sem_desc_get_negs(d_);
+    for (uint32_t i = 0; i < size_of(atoms); ++i) scan(atoms_.find(atoms->storage[i]), bits, f);
+    for (uint32_t i = 0; i < size_of(negs); ++i) scan(atom_slots() + negs_.find(negs->storage[i]), bits, f);
+    for_each_role(d_, [&](MvrEntityPtr role) {
       uint32_t id = roles_.find(role);
-      if (id != kNone && role_seen_[id] != stamp) {
-        role_seen_[id] = stamp;
-        slot(atom_slots() + neg_slots() + id, f);
+      if (role_seen_[id] != stamp_) {
+        role_seen_[id] = stamp_;
+        scan(atom_slots() + neg_slots() + id, bits, f);
       }
       return true;
     });
-    for (uint32_t a : unkeyed_) f(a);
+    for (uint32_t k = keyed_.size() - unkeyed_; k < keyed_.size(); ++k) test(k, bits, f);
   }
 
  private:
+  struct RoleMark {
+    uint32_t gt_stamp, gt, lt_stamp, lt, uv_stamp;
+    const MvrSemDesc *uv;
+  };
+
   uint32_t atom_slots() const { return atoms_.count(); }
   uint32_t neg_slots() const { return negs_.count(); }
 
   template <class F>
-  void slot(uint32_t s, F f) {
-    if (s == kNone) return;
-    for (uint32_t k = slot_first_[s]; k < slot_first_[s + 1]; ++k) f(keyed_[k]);
+  void scan(uint32_t s, const Summary &bits, F f) {
+    for (uint32_t k = slot_first_[s]; k < slot_first_[s + 1]; ++k) test(k, bits, f);
+  }
+
+  template <class F>
+  void test(uint32_t k, const Summary &bits, F f) {
+    const uint32_t a = keyed_[k];
+    if (a + 1 == stamp_ || !bits.covers(keyed_bits_[k])) return;
+    ++r_->counters.computed;
+    const bool subsumes = record_[k] == kNone ? mvr_sem_desc_subsumes(g_->forms[a], d_, bottom_)
+                                              : record_subsumes(words_.data() + record_[k]);
+    if (subsumes) f(a);
+  }
+
+  uint32_t gt_of(uint32_t role) const { return role_mark_[role].gt_stamp == stamp_ ? role_mark_[role].gt : 0; }
+  uint32_t lt_of(uint32_t role) const {
+    return role_mark_[role].lt_stamp == stamp_ ? role_mark_[role].lt : MVR_UNBOUNDED;
+  }
+
+  // mvr_sem_desc_subsumes(record's concept, loaded subsumee, bottom), step for
+  // step; the subsumee is satisfiable, so not in bottom form.
+  bool record_subsumes(const uint32_t *w) const {
+    const uint32_t na = w[0] & 0xFFFF, nn = w[0] >> 16, ng = w[1] & 0xFFFF, nl = w[1] >> 16, nu = w[2];
+    w += 3;
+    if (na > n_atoms_) return false;
+    for (uint32_t i = 0; i < na; ++i)
+      if (atom_mark_[w[i]] != stamp_) return false;
+    w += na;
+    if (nn > n_negs_) return false;
+    for (uint32_t i = 0; i < nn; ++i)
+      if (neg_mark_[w[i]] != stamp_) return false;
+    w += nn;
+    if (ng > n_gts_) return false;
+    for (uint32_t i = 0; i < ng; ++i, w += 2)
+      if (gt_of(w[0]) < w[1]) return false;
+    if (nl > n_lts_) return false;
+    for (uint32_t i = 0; i < nl; ++i, w += 2)
+      if (lt_of(w[0]) > w[1]) return false;
+    if (nu > uint64_t{n_uvs_} + n_lts_) return false;
+    for (uint32_t i = 0; i < nu; ++i, w += 2) {
+      if (lt_of(w[0]) == 0) continue;
+      const RoleMark &m = role_mark_[w[0]];
+      if (m.uv_stamp != stamp_ || !mvr_sem_desc_subsumes(fillers_[w[1]], m.uv, bottom_)) return false;
+    }
+    return true;
   }
 
   // How many satisfiable normal forms hold each atom, negated atom and role.
@@ -300,6 +330,7 @@ class KeyIndex {
       });
       if (!ok) return false;
     }
+    std::fill(role_seen_.begin(), role_seen_.end(), 0u);
     return true;
   }
 
@@ -313,13 +344,14 @@ class KeyIndex {
 
   // Each satisfiable concept's key: its constituent held by the fewest normal
   // forms, among those that any subsumee must match by a constituent of its
-  // own. A concept without one is tested against every concept.
+  // own. A concept without one (kUnkeyed) is tested against every concept.
+  static constexpr uint32_t kUnkeyed = kNone - 1;
   bool choose_keys() {
     if (!key_.resize(g_->size(), kNone)) return false;
     for (uint32_t i = 0; i < g_->size(); ++i) {
       if (g_->unsatisfiable[i]) continue;
       const MvrSemDesc *d = g_->forms[i];
-      uint32_t best = kNone, best_count = kNone;
+      uint32_t best = kUnkeyed, best_count = kNone;
       auto consider = [&](uint32_t s, uint32_t n) {
         if (n < best_count) {
           best = s;
@@ -346,37 +378,86 @@ class KeyIndex {
       for (uint32_t k = 0; k < size_of(lts); ++k)
         if (lts->storage[k].cardinality != MVR_UNBOUNDED) consider_role(lts->storage[k].role);
       for (uint32_t k = 0; k < size_of(uvs); ++k) consider_role(uvs->storage[k].role);
-      if (best == kNone && !unkeyed_.push(i)) return false;
       key_[i] = best;
     }
     return true;
   }
 
-  // The concepts of each slot, in index order.
+  // The concepts of each slot in index order, then the unkeyed ones, each
+  // with its summary and record.
   bool fill_slots() {
     const uint32_t slots = atom_slots() + neg_slots() + roles_.count();
-    if (!slot_first_.resize(slots + 1, 0)) return false;
-    uint32_t keyed = 0;
-    for (uint32_t i = 0; i < g_->size(); ++i)
-      if (key_[i] != kNone) {
+    if (!slot_first_.resize(slots + 2, 0)) return false;
+    uint32_t entries = 0;
+    unkeyed_ = 0;
+    for (uint32_t i = 0; i < g_->size(); ++i) {
+      if (key_[i] == kNone) continue;
+      ++entries;
+      if (key_[i] == kUnkeyed)
+        ++unkeyed_;
+      else
         ++slot_first_[key_[i] + 1];
-        ++keyed;
-      }
+    }
     for (uint32_t s = 0; s < slots; ++s) slot_first_[s + 1] += slot_first_[s];
     Buffer<uint32_t> next;
-    if (!keyed_.resize(keyed) || !next.resize(slots)) return false;
-    std::copy(slot_first_.begin(), slot_first_.begin() + slots, next.begin());
+    if (!keyed_.resize(entries) || !keyed_bits_.resize(entries) || !record_.resize(entries) ||
+        !next.resize(slots + 1))
+      return false;
+    std::copy(slot_first_.begin(), slot_first_.begin() + slots + 1, next.begin());
     for (uint32_t i = 0; i < g_->size(); ++i)
-      if (key_[i] != kNone) keyed_[next[key_[i]]++] = i;
-    std::fill(role_seen_.begin(), role_seen_.end(), 0u);
+      if (key_[i] != kNone) keyed_[next[key_[i] == kUnkeyed ? slots : key_[i]]++] = i;
+    for (uint32_t k = 0; k < entries; ++k) {
+      keyed_bits_[k] = subsumer_bits(g_->forms[keyed_[k]]);
+      if (!add_record(k)) return false;
+    }
     return true;
+  }
+
+  // Copies the top-level constituents of entry k's normal form, by id, into
+  // the record array; a form too large for a record's counts keeps none and is
+  // tested as it stands.
+  bool add_record(uint32_t k) {
+    const MvrSemDesc *d = g_->forms[keyed_[k]];
+    const MvrEntityPtrVector *atoms = mvr_sem_desc_get_atoms(d), *negs = mvr_sem_desc_get_negs(d);
+    const MvrCardinalityRoleVector *gts = mvr_sem_desc_get_gts(d), *lts = mvr_sem_desc_get_lts(d);
+    const MvrUniversalRoleVector *uvs = mvr_sem_desc_get_uvs(d);
+    const uint32_t na = size_of(atoms), nn = size_of(negs), ng = size_of(gts), nl = size_of(lts), nu = size_of(uvs);
+    record_[k] = kNone;
+    if (na > 0xFFFF || nn > 0xFFFF || ng > 0xFFFF || nl > 0xFFFF || words_.size() > 0x7FFFFFFF) return true;
+    record_[k] = words_.size();
+    bool ok = words_.push(na | nn << 16) && words_.push(ng | nl << 16) && words_.push(nu);
+    for (uint32_t i = 0; ok && i < na; ++i) ok = words_.push(atoms_.find(atoms->storage[i]));
+    for (uint32_t i = 0; ok && i < nn; ++i) ok = words_.push(negs_.find(negs->storage[i]));
+    for (uint32_t i = 0; ok && i < ng; ++i)
+      ok = words_.push(roles_.find(gts->storage[i].role)) && words_.push(gts->storage[i].cardinality);
+    for (uint32_t i = 0; ok && i < nl; ++i)
+      ok = words_.push(roles_.find(lts->storage[i].role)) && words_.push(lts->storage[i].cardinality);
+    for (uint32_t i = 0; ok && i < nu; ++i) {
+      ok = words_.push(roles_.find(uvs->storage[i].role)) && words_.push(fillers_.size()) &&
+           fillers_.push(uvs->storage[i].filler);
+    }
+    return ok;
   }
 
   MvrReasoner *r_;
   ConceptGraph *g_;
+  const MvrEntityPtr bottom_;
   Ids atoms_, negs_, roles_;
-  Buffer<uint32_t> atom_count_, neg_count_, role_count_, role_seen_;
-  Buffer<uint32_t> key_, slot_first_, keyed_, unkeyed_;
+  Buffer<uint32_t> atom_count_, neg_count_, role_count_;
+  Buffer<uint32_t> key_;             // concept -> slot, kUnkeyed, or kNone (unsatisfiable)
+  Buffer<uint32_t> slot_first_;      // slot -> its first entry
+  Buffer<uint32_t> keyed_;           // entry -> concept
+  Buffer<Summary> keyed_bits_;       // entry -> subsumer summary
+  Buffer<uint32_t> record_;          // entry -> offset in words_, or kNone
+  Buffer<uint32_t> words_;           // the records
+  Buffer<const MvrSemDesc *> fillers_;  // universal fillers named by the records
+  uint32_t unkeyed_ = 0;             // the last entries, tested against every concept
+  // The loaded subsumee.
+  Buffer<uint32_t> atom_mark_, neg_mark_, role_seen_;
+  Buffer<RoleMark> role_mark_;
+  uint32_t stamp_ = 0;
+  const MvrSemDesc *d_ = nullptr;
+  uint32_t n_atoms_ = 0, n_negs_ = 0, n_gts_ = 0, n_lts_ = 0, n_uvs_ = 0;
 };
 
 }  // namespace
@@ -384,6 +465,55 @@ class KeyIndex {
 bool ConceptGraph::subsumes(uint32_t a, uint32_t b) const {
   return std::binary_search(subsumers_begin(b), subsumers_end(b), a);
 }
+
+namespace {
+
+// The order in which concepts are tested: depth first down the told
+// hierarchy, so that concepts tested one after the other share most of their
+// subsumers, whose records then stay in the cache.
+bool visiting_order(const MvrKb *kb, const Ids &index, ConceptGraph *g) {
+  const uint32_t n = g->size();
+  Buffer<uint32_t> first, children, stack;
+  Buffer<uint8_t> state;  // 1: has a told parent; 2: visited
+  if (!first.resize(n + 2, 0) || !state.resize(n, 0) || !g->visit.reserve(n)) return false;
+  auto for_each_told = [&](uint32_t i, auto f) {
+    const MvrEntityPtrVector *told = mvr_kb_find_concept(kb, g->handles[i])->subsumers.told_subsumers;
+    for (uint32_t k = 0; told && k < told->count; ++k) {
+      uint32_t p = index.find(told->storage[k]);
+      if (p != kNone && p != i) f(p);
+    }
+  };
+  for (uint32_t i = 0; i < n; ++i) for_each_told(i, [&](uint32_t p) { ++first[p + 2]; });
+  for (uint32_t i = 0; i < n; ++i) first[i + 2] += first[i + 1];
+  if (!children.resize(first[n + 1])) return false;
+  for (uint32_t i = 0; i < n; ++i)
+    for_each_told(i, [&](uint32_t p) {
+      children[first[p + 1]++] = i;
+      state[i] = 1;
+    });
+  // first[p] .. first[p + 1] now holds p's children.
+  auto visit_from = [&](uint32_t root) {
+    if (!stack.push(root)) return false;
+    while (!stack.empty()) {
+      uint32_t x = stack[stack.size() - 1];
+      stack.resize(stack.size() - 1);
+      if (state[x] == 2) continue;
+      state[x] = 2;
+      g->visit.push(x);
+      for (uint32_t k = first[x + 1]; k-- > first[x];)
+        if (state[children[k]] != 2 && !stack.push(children[k])) return false;
+    }
+    return true;
+  };
+  for (uint32_t i = 0; i < n; ++i)
+    if (state[i] == 0 && !visit_from(i)) return false;
+  // Concepts on told cycles that nothing outside the cycle reaches.
+  for (uint32_t i = 0; i < n; ++i)
+    if (state[i] != 2 && !visit_from(i)) return false;
+  return true;
+}
+
+}  // namespace
 
 bool collect_concepts(MvrReasoner *r, const MvrEntityPtrVector *order, ConceptGraph *g) {
   MvrKb *kb = r->kb;
@@ -402,42 +532,39 @@ bool collect_concepts(MvrReasoner *r, const MvrEntityPtrVector *order, ConceptGr
     if (BucketFlags::is_live(concepts->flags, i) && !add(concepts->keys[i])) return false;
 
   const uint32_t n = g->size();
-  if (!g->forms.resize(n, nullptr) || !g->unsatisfiable.resize(n, 0)) return false;
+  if (!g->forms.resize(n, nullptr) || !g->unsatisfiable.resize(n, 0) || !g->sizes.resize(n, 0)) return false;
   // Normalizing one concept can unfold the stored descriptions of others, so
   // every form is fetched again once all have been brought to normal form.
   for (int pass = 0; pass < 2; ++pass)
     for (uint32_t i = 0; i < n; ++i)
       if (!(g->forms[i] = mvr_kb_normalized_concept(kb, g->handles[i]))) return false;
-  for (uint32_t i = 0; i < n; ++i)
-    g->unsatisfiable[i] = !mvr_sem_desc_is_satisfiable(g->forms[i], kb->vocabulary.bottom);
-  return true;
+  for (uint32_t i = 0; i < n; ++i) {
+    const MvrSemDesc *d = g->forms[i];
+    g->unsatisfiable[i] = !mvr_sem_desc_is_satisfiable(d, kb->vocabulary.bottom);
+    g->sizes[i] = size_of(mvr_sem_desc_get_atoms(d)) * 0x9E3779B1u ^ size_of(mvr_sem_desc_get_negs(d)) * 0x85EBCA77u ^
+                  size_of(mvr_sem_desc_get_gts(d)) * 0xC2B2AE3Du ^ size_of(mvr_sem_desc_get_lts(d)) * 0x27D4EB2Fu;
+  }
+  return visiting_order(kb, seen, g);
 }
 
 bool find_all_subsumers(MvrReasoner *r, ConceptGraph *g) {
-  const MvrEntityPtr bottom = r->kb->vocabulary.bottom;
   const uint32_t n = g->size();
   KeyIndex index(r, g);
-  Buffer<uint32_t> tested;
-  Subsumee subsumee;
-  if (!index.build() || !tested.resize(n, 0) || !g->first.resize(n + 1, 0)) return false;
+  if (!index.build() || !g->first.resize(n, 0) || !g->last.resize(n, 0)) return false;
   g->subsumers.clear();
-  for (uint32_t b = 0; b < n; ++b) {
-    g->first[b] = g->subsumers.size();
+  for (uint32_t b : g->visit) {
+    g->first[b] = g->last[b] = g->subsumers.size();
     if (g->unsatisfiable[b]) continue;
-    const MvrSemDesc *d = g->forms[b];
-    if (!subsumee.load(d)) return false;
-    const uint32_t stamp = b + 1;
+    index.load(b);
     bool ok = true;
-    index.candidates(d, stamp, [&](uint32_t a) {
-      if (!ok || a == b || g->unsatisfiable[a] || tested[a] == stamp) return;
-      tested[a] = stamp;
-      ++r->counters.computed;
-      if (subsumee.subsumed_by(g->forms[a], bottom)) ok = g->subsumers.push(a);
-    });
+    index.subsumers([&](uint32_t a) { ok = ok && g->subsumers.push(a); });
     if (!ok) return false;
-    std::sort(g->subsumers.begin() + g->first[b], g->subsumers.end());
+    // A description that repeats an atom meets its key's concepts twice.
+    uint32_t *first = g->subsumers.begin() + g->first[b];
+    std::sort(first, g->subsumers.end());
+    g->subsumers.resize(static_cast<uint32_t>(std::unique(first, g->subsumers.end()) - g->subsumers.begin()));
+    g->last[b] = g->subsumers.size();
   }
-  g->first[n] = g->subsumers.size();
   return true;
 }
 

@@ -19,22 +19,29 @@ struct ConceptGraph {
   Buffer<MvrEntityPtr> handles;
   Buffer<const MvrSemDesc *> forms;
   Buffer<uint8_t> unsatisfiable;
+  // A digest of the sizes of each normal form's atom, negated-atom, at-least
+  // and at-most components. The structural test fails on a subsumer with a
+  // larger component, so two forms that subsume each other have equal sizes.
+  Buffer<uint32_t> sizes;
+  // The order in which concepts are tested (each index once).
+  Buffer<uint32_t> visit;
   // For each satisfiable concept i, the indices of the other concepts whose
-  // normal forms subsume its own, ascending: subsumers[first[i] .. first[i+1]).
+  // normal forms subsume its own, ascending: subsumers[first[i] .. last[i]).
   // Unsatisfiable concepts get an empty list (everything subsumes them).
-  Buffer<uint32_t> first;
+  Buffer<uint32_t> first, last;
   Buffer<uint32_t> subsumers;
 
   uint32_t size() const { return handles.size(); }
   const uint32_t *subsumers_begin(uint32_t i) const { return subsumers.data() + first[i]; }
-  const uint32_t *subsumers_end(uint32_t i) const { return subsumers.data() + first[i + 1]; }
+  const uint32_t *subsumers_end(uint32_t i) const { return subsumers.data() + last[i]; }
   // Whether concept a is in the subsumer list of concept b.
   bool subsumes(uint32_t a, uint32_t b) const;
 };
 
 // Brings every concept of the knowledge base to normal form, the concepts of
 // `order` (may be null) first and in that order, and records handles, forms
-// and satisfiability. False when memory ran out.
+// and satisfiability, and the order in which to test them. False when memory
+// ran out.
 bool collect_concepts(MvrReasoner *r, const MvrEntityPtrVector *order, ConceptGraph *g);
 
 // Fills the subsumer lists of a collected graph; counts the structural tests

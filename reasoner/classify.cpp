@@ -120,7 +120,7 @@ class Run {
         continue;
       }
       for (const uint32_t *a = g_.subsumers_begin(b); a != g_.subsumers_end(b); ++a)
-        if (!g_.unsatisfiable[*a] && g_.subsumes(b, *a)) forest.join(*a, b);
+        if (g_.sizes[*a] == g_.sizes[b] && !g_.unsatisfiable[*a] && g_.subsumes(b, *a)) forest.join(*a, b);
     }
     for (uint32_t i = 0; i < n; ++i) {
       uint32_t root = forest.root(i);
