@@ -1,34 +1,41 @@
-// The strongest check of classification: on random acyclic terminologies the
+// The strongest check of classification: on random terminologies the
 // taxonomy says exactly what pairwise subsumption says. For every concept,
-// its node's handles are the concepts it is equivalent to, its parents are
-// its minimal strict subsumers (compared by equivalence class), and it is an
-// equivalent of bottom exactly when it is unsatisfiable.
+// top and bottom included, its node's handles are the concepts it is
+// equivalent to, its parents are its most specific strict subsumers and its
+// children its most general strict subsumees (compared by equivalence
+// class), and it is an equivalent of bottom exactly when it is
+// unsatisfiable. The concept list comes in a random order, so loading
+// reaches concepts in every way: as listed, first as told subsumers, or
+// after concepts whose descriptions name them.
 //
-// Shapes left out of the generator, where the design legitimately departs
-// from pairwise structural subsumption:
-//   - a concept's told subsumers are exactly the atoms of its description,
-//     for defined concepts too: a told subsumer that is not an atom does not
-//     enter the normal form, while classification takes it as a parent; and
-//     loading reaches only told subsumers first, so a concept named by a
-//     definition but not told would be placed after the concepts below that
-//     definition, and a concept is inserted with bottom as its only child;
-//   - negated atoms name primitive concepts only: the told fact that a
-//     concept and a negated atom do not subsume each other is wrong for a
-//     defined name, whose atom unfolding removes;
-//   - universal fillers name only concepts of a separate pool, never atoms of
-//     the description around them: unfolding leaves such a filler unexpanded
-//     (its guard against self-reference), which makes structural subsumption
-//     lose transitivity;
-//   - at-most restrictions are at least 1: <= 0 R meets forall R.C, which the
-//     structural test does not relate either;
-//   - named equivalences are told on one side only, by a name that has no
-//     description or told subsumers of its own: a group whose members list
-//     each other is a told cycle, and its shared description gains the
-//     handle of every member asked for after it is unfolded inside another
-//     concept, so normal forms computed earlier name fewer of the group;
-//   - negated atoms never name a member of such a group: the shared normal
-//     form holds only the handle asked first, so the clash with the negated
-//     name of another member goes unseen.
+// The generator makes primitive and defined concepts whose descriptions name
+// earlier and, now and then, later concepts, so that descriptions and told
+// subsumers form cycles; told subsumers that are any subset of the atoms of a
+// description, defined ones among them; one-atom definitions; synonyms;
+// groups of named equivalences whose members list each other; names told
+// equivalent to top and to bottom; empty definitions, equivalent to top;
+// at-least and at-most restrictions, at-most 0 among them; universal
+// restrictions nested three deep, whose fillers also name atoms of the
+// description around them; negations of primitive concepts, group members
+// and synonyms among them; and unsatisfiable concepts by negation, by
+// numbers, by unsatisfiable fillers under an at-least and by bottom.
+//
+// Left out, since there the structural test does not see what the
+// terminology means and the taxonomy is not asked to follow it:
+//   - a told subsumer that is not an atom of the concept's description: it
+//     does not enter the normal form;
+//   - a negated atom naming a defined concept, or a name equivalent to a
+//     defined concept or to top: unfolding replaces the defined name, so the
+//     clash the negation means goes unseen.
+// Left out for time only: universal fillers name concepts of a pool (the
+// first quarter of the concepts), which has no universal restrictions and
+// names only its own members, so no cycle runs through a filler. A concept
+// on a told cycle is unfolded afresh on every request, and with a cycle
+// through fillers each round nests the fillers one level deeper, which soon
+// takes seconds to minutes and gigabytes for a few dozen concepts.
+//
+// The pairwise answers themselves are checked to be stable and transitive
+// before they are compared with the taxonomy.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -38,14 +45,16 @@
 #include <string>
 #include <vector>
 
+#include "kb/kb.h"
 #include "reasoner/reasoner_fixture.h"
+#include "reasoner/taxonomy_oracle.h"
 
 namespace mvr::test {
 namespace {
 
 using Handles = std::vector<MvrEntityPtr>;
 constexpr MvrEntityPtr kTop = 1, kBottom = 2;
-constexpr MvrEntityPtr kFirstConcept = 10, kFirstFiller = 5000;
+constexpr MvrEntityPtr kFirstConcept = 10;
 constexpr int kRoles = 3;  // roles 5, 6, 7
 
 struct Terminology {
@@ -53,92 +62,152 @@ struct Terminology {
   Handles concepts;  // every handle of the TBox but top and bottom
 };
 
+// How often each shape comes up; drawn per terminology, so that some are
+// dense in definitions, others in synonyms or restrictions.
+struct Mix {
+  double synonym, group, defined, told, forward, negation, restriction, bottom_atom;
+};
+
 class Generator {
  public:
   explicit Generator(uint32_t seed) : rng_(seed) {}
 
-  Terminology make(int concepts, int fillers) {
+  Terminology make(int n) {
+    mix_ = {uniform(0.02, 0.12), uniform(0.0, 0.06), uniform(0.15, 0.45), uniform(0.3, 0.9),
+            uniform(0.0, 0.12), uniform(0.005, 0.03), uniform(0.05, 0.15), uniform(0.0, 0.006)};
+    n_ = n;
+    pool_ = std::max(1, n / 4);
+    specs_.assign(n, Spec{});
+    for (int i = 0; i < n; ++i) make_concept(i);
+    // Negations are drawn once every concept's kind is known: they name
+    // primitive concepts, that is, members of named-equivalence groups
+    // without a defined member and without top.
+    std::map<MvrEntityPtr, MvrEntityPtr> leader;
+    auto find = [&](MvrEntityPtr h) {
+      while (leader.count(h) && leader[h] != h) h = leader[h];
+      return h;
+    };
+    for (int i = 0; i < n; ++i)
+      for (MvrEntityPtr e : specs_[i].equiv) leader[find(handle(i))] = find(e);
+    std::set<MvrEntityPtr> defined_groups = {find(kTop)};
+    for (int i = 0; i < n; ++i)
+      if (specs_[i].defined) defined_groups.insert(find(handle(i)));
+    for (int i = 0; i < n; ++i)
+      if (!defined_groups.count(find(handle(i)))) negatable_.push_back(handle(i));
     Terminology t;
-    for (int i = 0; i < fillers; ++i) {
-      MvrEntityPtr f = kFirstFiller + i;
-      t.lines.push_back("concept " + std::to_string(f));
-      t.concepts.push_back(f);
+    for (int i = 0; i < n; ++i) {
+      Spec &s = specs_[i];
+      if (!s.synonym) s.body += negations() + restrictions(i, 0);
+      std::string line = "concept " + std::to_string(handle(i));
+      if (s.defined) line += " defined";
+      if (!s.told.empty()) line += " told" + list(s.told);
+      if (!s.equiv.empty()) line += " equiv" + list(s.equiv);
+      if (!s.body.empty()) line += " :" + s.body;
+      t.lines.push_back(line);
+      t.concepts.push_back(handle(i));
     }
-    for (int i = 0; i < concepts; ++i) {
-      MvrEntityPtr c = kFirstConcept + i;
-      // A name told equivalent to an earlier concept, with nothing of its
-      // own: it shares that concept's entry and must share its node.
-      MvrEntityPtr e = i > 0 && chance(0.12) ? kFirstConcept + number(std::max(0, i - 12), i - 1) : 0;
-      if (e && !negated_.count(e)) {
-        t.lines.push_back("concept " + std::to_string(c) + " equiv " + std::to_string(e));
-        t.concepts.push_back(c);
-        grouped_.insert({c, e});
-        continue;
-      }
-      bool defined = i > 0 && chance(0.3);
-      std::string head = "concept " + std::to_string(c), body;
-      Handles atoms = pick_earlier(i, defined ? 2 : 3);
-      if (!atoms.empty()) {
-        head += " told";
-        for (MvrEntityPtr a : atoms) head += " " + std::to_string(a);
-      }
-      if (defined) head += " defined";
-      for (MvrEntityPtr a : atoms) body += " " + std::to_string(a);
-      if (!primitives_.empty() && chance(0.15)) {
-        MvrEntityPtr negated = primitives_[index(primitives_.size())];
-        if (!grouped_.count(negated)) {
-          body += " !" + std::to_string(negated);
-          negated_.insert(negated);
-        }
-      }
-      body += restrictions(fillers, 0);
-      t.lines.push_back(head + " :" + body);
-      t.concepts.push_back(c);
-      if (!defined) primitives_.push_back(c);
-    }
-    // Listed in a random order, so that loading reaches concepts in every
-    // way: as listed, or first as told subsumers.
     Handles listed = t.concepts;
+    for (int k = number(0, 3); k > 0; --k) listed.push_back(handle(number(0, n - 1)));  // repeats are harmless
     std::shuffle(listed.begin(), listed.end(), rng_);
-    std::string list = "concepts";
-    for (MvrEntityPtr c : listed) list += " " + std::to_string(c);
-    t.lines.push_back(list);
+    t.lines.push_back("concepts" + list(listed));
     return t;
   }
 
  private:
-  bool chance(double p) { return std::uniform_real_distribution<double>(0, 1)(rng_) < p; }
-  size_t index(size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng_); }
-  int number(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
+  struct Spec {
+    bool defined = false, synonym = false, grouped = false;
+    std::set<MvrEntityPtr> told, equiv;
+    std::string body;  // atoms; negations and restrictions come later
+  };
 
-  // Up to `most` distinct earlier concepts, weighted towards recent ones so
-  // that hierarchies get deep.
-  Handles pick_earlier(int i, int most) {
-    std::set<MvrEntityPtr> chosen;
-    int n = i == 0 ? 0 : number(0, most);
-    for (int k = 0; k < n; ++k) {
-      int lo = std::max(0, i - 12);
-      chosen.insert(kFirstConcept + (chance(0.8) ? number(lo, i - 1) : number(0, i - 1)));
-    }
-    return Handles(chosen.begin(), chosen.end());
+  static MvrEntityPtr handle(int i) { return kFirstConcept + i; }
+  template <class C>
+  static std::string list(const C &handles) {
+    std::string out;
+    for (MvrEntityPtr h : handles) out += " " + std::to_string(h);
+    return out;
   }
 
-  std::string restrictions(int fillers, int depth) {
+  bool chance(double p) { return std::uniform_real_distribution<double>(0, 1)(rng_) < p; }
+  double uniform(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng_); }
+  int number(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
+
+  // A concept of i's block (the filler pool or the rest): mostly a recent
+  // earlier one, so that hierarchies get deep; now and then any one, which
+  // closes cycles.
+  MvrEntityPtr other(int i) {
+    const int lo = i < pool_ ? 0 : pool_, hi = i < pool_ ? pool_ - 1 : n_ - 1;
+    if (i == lo || chance(mix_.forward)) return handle(number(lo, hi));
+    return handle(chance(0.8) ? number(std::max(lo, i - 12), i - 1) : number(lo, i - 1));
+  }
+  MvrEntityPtr pooled() { return handle(number(0, pool_ - 1)); }
+
+  void make_concept(int i) {
+    Spec &s = specs_[i];
+    MvrEntityPtr c = handle(i);
+    // A concept already named by a group member keeps its description.
+    if (s.equiv.empty() && chance(mix_.synonym)) {
+      // A name with nothing of its own but a named equivalence: to another
+      // concept, now and then to top or bottom.
+      double roll = uniform(0, 1);
+      MvrEntityPtr e = roll < 0.08 ? kTop : roll < 0.11 ? kBottom : i >= pool_ && chance(0.2) ? pooled() : other(i);
+      if (e != c) {
+        s.synonym = true;
+        s.equiv.insert(e);
+        return;
+      }
+    }
+    if (chance(mix_.group)) {
+      // Members of a group list each other (a told cycle) and keep their own
+      // descriptions; rarely the group holds bottom.
+      MvrEntityPtr e = chance(0.03) ? kBottom : other(i);
+      if (e != c && (e < kFirstConcept || !specs_[e - kFirstConcept].synonym)) {
+        s.equiv.insert(e);
+        s.grouped = true;
+        if (e >= kFirstConcept) {
+          specs_[e - kFirstConcept].equiv.insert(c);
+          specs_[e - kFirstConcept].grouped = true;
+        }
+      }
+    }
+    s.defined = chance(mix_.defined);
+    // Definitions of one atom make equivalences that are not synonyms; an
+    // empty definition is equivalent to top.
+    int atoms = s.defined ? (chance(0.3) ? 1 : number(0, 3)) : number(0, 3);
+    std::set<MvrEntityPtr> chosen;
+    for (int k = 0; k < atoms; ++k) chosen.insert(i >= pool_ && chance(0.2) ? pooled() : other(i));
+    chosen.erase(c);
+    if (chance(mix_.bottom_atom)) chosen.insert(kBottom);
+    for (MvrEntityPtr a : chosen) {
+      s.body += " " + std::to_string(a);
+      if (a != kBottom && chance(mix_.told)) s.told.insert(a);
+    }
+  }
+
+  std::string negations() {
+    std::string out;
+    if (!negatable_.empty() && chance(mix_.negation))
+      out += " !" + std::to_string(negatable_[number(0, static_cast<int>(negatable_.size()) - 1)]);
+    return out;
+  }
+
+  // Fillers name concepts listed before the one described (which may be
+  // atoms of the description around them). Cycles through fillers are left
+  // to the rare forward atom: on a told cycle every request of a cyclic
+  // concept unfolds it afresh and nests its fillers one level deeper, which
+  // soon grows past what a test can wait for.
+  std::string restrictions(int i, int depth) {
     std::string out;
     for (int r = 0; r < kRoles; ++r) {
       std::string role = std::to_string(5 + r);
-      if (chance(0.12)) out += " min " + std::to_string(number(1, 3)) + " " + role;
-      if (chance(0.12)) out += " max " + std::to_string(number(1, 3)) + " " + role;
-      if (depth < 2 && fillers > 0 && chance(0.12)) {
+      if (chance(mix_.restriction)) out += " min " + std::to_string(number(1, 3)) + " " + role;
+      if (chance(mix_.restriction)) out += " max " + std::to_string(chance(0.06) ? 0 : number(2, 4)) + " " + role;
+      if (depth < 3 && i >= pool_ && chance(mix_.restriction)) {
         std::string filler;
-        std::set<int> used;
-        for (int k = number(1, 2); k > 0; --k) used.insert(number(0, fillers - 1));
-        for (int f : used) filler += " " + std::to_string(kFirstFiller + f);
-        if (chance(0.3)) {
-          int neg = number(0, fillers - 1);
-          if (!used.count(neg)) filler += " !" + std::to_string(kFirstFiller + neg);
-        }
-        filler += restrictions(fillers, depth + 1);
+        std::set<MvrEntityPtr> used;
+        for (int k = number(0, 2); k > 0; --k) used.insert(pooled());
+        filler += list(used) + negations() + restrictions(i, depth + 1);
+        if (filler.empty()) filler = " " + std::to_string(pooled());
         out += " all " + role + " (" + filler + " )";
       }
     }
@@ -146,69 +215,11 @@ class Generator {
   }
 
   std::mt19937 rng_;
-  Handles primitives_;
-  std::set<MvrEntityPtr> negated_, grouped_;
+  Mix mix_{};
+  int n_ = 0, pool_ = 1;
+  std::vector<Spec> specs_;
+  Handles negatable_;
 };
-
-// Pairwise answers over the TBox, and the classes of equivalent concepts.
-struct BruteForce {
-  Handles all;
-  std::map<MvrEntityPtr, size_t> at;
-  std::vector<std::vector<bool>> subsumes;  // subsumes[a][b]
-  std::vector<bool> unsatisfiable;
-
-  BruteForce(MvrReasoner *r, const Handles &concepts) {
-    all = {kTop, kBottom};
-    all.insert(all.end(), concepts.begin(), concepts.end());
-    for (size_t i = 0; i < all.size(); ++i) at[all[i]] = i;
-    subsumes.assign(all.size(), std::vector<bool>(all.size()));
-    for (size_t a = 0; a < all.size(); ++a)
-      for (size_t b = 0; b < all.size(); ++b) subsumes[a][b] = mvr_reasoner_concept_subsumes(r, all[a], all[b]);
-    for (MvrEntityPtr c : all) unsatisfiable.push_back(!mvr_reasoner_concept_is_satisfiable(r, c));
-  }
-
-  bool equivalent(size_t a, size_t b) const { return subsumes[a][b] && subsumes[b][a]; }
-  bool strictly_above(size_t a, size_t b) const { return subsumes[a][b] && !subsumes[b][a]; }
-
-  // The smallest handle of c's class names the class.
-  MvrEntityPtr class_of(MvrEntityPtr c) const {
-    size_t i = at.at(c);
-    MvrEntityPtr least = c;
-    for (size_t j = 0; j < all.size(); ++j)
-      if (equivalent(i, j)) least = std::min(least, all[j]);
-    return least;
-  }
-
-  std::set<MvrEntityPtr> equivalents(MvrEntityPtr c) const {
-    std::set<MvrEntityPtr> out;
-    size_t i = at.at(c);
-    for (size_t j = 0; j < all.size(); ++j)
-      if (equivalent(i, j)) out.insert(all[j]);
-    return out;
-  }
-
-  std::set<MvrEntityPtr> direct_subsumer_classes(MvrEntityPtr c) const {
-    size_t i = at.at(c);
-    std::set<MvrEntityPtr> out;
-    for (size_t d = 0; d < all.size(); ++d) {
-      if (!strictly_above(d, i)) continue;
-      bool minimal = true;
-      for (size_t e = 0; e < all.size() && minimal; ++e) minimal = !(strictly_above(e, i) && strictly_above(d, e));
-      if (minimal) out.insert(class_of(all[d]));
-    }
-    return out;
-  }
-};
-
-std::set<MvrEntityPtr> equivalents_of(MvrReasoner *r, MvrEntityPtr c) {
-  Handles out;
-  MvrEntityIterator it{&out, [](void *context, MvrEntityPtr h) {
-                         static_cast<Handles *>(context)->push_back(h);
-                         return true;
-                       }};
-  mvr_reasoner_iterate_equivalents(r, c, &it);
-  return std::set<MvrEntityPtr>(out.begin(), out.end());
-}
 
 // What the generated terminologies held, so that the tests show they reach
 // the interesting shapes.
@@ -216,52 +227,71 @@ struct Seen {
   int unsatisfiable = 0;
   int shared_nodes = 0;  // concepts equivalent to another one
   int several_parents = 0;
+  int equivalent_to_top = 0;
+  int cyclic = 0;  // concepts with the cycle flag of loading
+
+  void count(MvrReasoner *r, const PairwiseTruth &truth, const Handles &concepts) {
+    for (MvrEntityPtr c : concepts) {
+      cyclic += mvr_kb_concept_is_cyclic(mvr_reasoner_get_kb(r), c);
+      if (truth.unsatisfiable(c)) {
+        ++unsatisfiable;
+        continue;
+      }
+      shared_nodes += truth.equivalents(c).size() > 1;
+      several_parents += truth.direct_subsumers(c).size() > 1;
+      equivalent_to_top += truth.class_of(c) == truth.class_of(kTop);
+    }
+  }
 };
 
-void check(uint32_t seed, int concepts, int fillers, bool coherence_first, Seen *seen) {
+std::string dump(const Terminology &t) {
+  if (t.lines.size() > 60) return "(" + std::to_string(t.lines.size()) + " lines)";
+  std::string out;
+  for (const std::string &line : t.lines) out += "\n  " + line;
+  return out;
+}
+
+void check(uint32_t seed, int concepts, bool coherence_first, Seen *seen) {
   Generator generator(seed);
-  Terminology t = generator.make(concepts, fillers);
+  Terminology t = generator.make(concepts);
+  SCOPED_TRACE("seed " + std::to_string(seed) + ", " + std::to_string(concepts) + " concepts" +
+               (coherence_first ? ", after a coherence run" : ""));
   TestProvider source(t.lines);
   ReasonerPtr r = reasoner_of(source);
   ASSERT_NE(r, nullptr);
   bool coherent = coherence_first ? mvr_reasoner_is_coherent(r.get()) : true;
   mvr_reasoner_classify(r.get());
-  BruteForce truth(r.get(), t.concepts);
+  PairwiseTruth truth(r.get(), t.concepts);
+  ASSERT_EQ(truth.unstable(), "") << dump(t);
+  ASSERT_EQ(truth.intransitive(), "") << dump(t);
+  std::vector<std::string> differences = taxonomy_differences(r.get(), truth);
+  std::string text;
+  for (const std::string &d : differences) text += "\n" + d;
+  ASSERT_TRUE(differences.empty()) << text << dump(t);
   bool any_unsatisfiable = false;
-  for (MvrEntityPtr c : t.concepts) {
-    SCOPED_TRACE("seed " + std::to_string(seed) + ", concept " + std::to_string(c));
-    bool unsat = truth.unsatisfiable[truth.at.at(c)];
-    any_unsatisfiable |= unsat;
-    std::set<MvrEntityPtr> bottom = equivalents_of(r.get(), kBottom);
-    ASSERT_EQ(bottom.count(c) == 1, unsat);
-    ASSERT_EQ(equivalents_of(r.get(), c), truth.equivalents(c));
-    seen->unsatisfiable += unsat;
-    if (unsat) continue;
-    seen->shared_nodes += truth.equivalents(c).size() > 1;
-    std::set<MvrEntityPtr> parents;
-    for (MvrEntityPtr p : reported(mvr_reasoner_iterate_subsumers, r.get(), c)) parents.insert(truth.class_of(p));
-    ASSERT_EQ(parents, truth.direct_subsumer_classes(c));
-    seen->several_parents += parents.size() > 1;
-  }
+  for (MvrEntityPtr c : t.concepts) any_unsatisfiable |= truth.unsatisfiable(c);
   EXPECT_EQ(mvr_reasoner_is_coherent(r.get()), !any_unsatisfiable);
   if (coherence_first) EXPECT_EQ(coherent, !any_unsatisfiable);
+  seen->count(r.get(), truth, t.concepts);
 }
 
 void expect_variety(const Seen &seen) {
   EXPECT_GT(seen.unsatisfiable, 0);
   EXPECT_GT(seen.shared_nodes, 0);
   EXPECT_GT(seen.several_parents, 0);
+  EXPECT_GT(seen.equivalent_to_top, 0);
+  EXPECT_GT(seen.cyclic, 0);
 }
 
 TEST(ClassificationProperties, TaxonomyEqualsPairwiseSubsumption) {
   Seen seen;
-  for (uint32_t seed = 1; seed <= 40; ++seed) check(seed, 20 + static_cast<int>(seed % 5) * 10, 6, false, &seen);
+  for (uint32_t seed = 1; seed <= 80; ++seed) check(seed, 8 + static_cast<int>(seed % 8) * 10, false, &seen);
   expect_variety(seen);
 }
 
 TEST(ClassificationProperties, LargerTerminologies) {
   Seen seen;
-  for (uint32_t seed = 100; seed < 104; ++seed) check(seed, 250, 10, false, &seen);
+  for (uint32_t seed = 100; seed < 104; ++seed) check(seed, 300, false, &seen);
   expect_variety(seen);
 }
 
@@ -269,7 +299,7 @@ TEST(ClassificationProperties, LargerTerminologies) {
 // concept), then the full classification: the same taxonomy.
 TEST(ClassificationProperties, AfterACoherenceRun) {
   Seen seen;
-  for (uint32_t seed = 200; seed < 230; ++seed) check(seed, 40, 6, true, &seen);
+  for (uint32_t seed = 200; seed < 240; ++seed) check(seed, 40, true, &seen);
   expect_variety(seen);
 }
 
