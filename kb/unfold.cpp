@@ -321,6 +321,19 @@ void unfold_once(MvrKb *kb, MvrSemDesc *d) {
 
 }  // namespace
 
+// Whether a name unfolding meets gives way to what it unfolds to. A defined
+// concept's name does; so do the names of a group told equivalent to a
+// definition, since each of them means exactly that definition (kept, they
+// would put the group strictly below the concepts equivalent to it). The
+// names top's description brings are equivalent to top and stay where it put
+// them.
+static bool gives_way(const MvrKb *kb, const MvrConceptEntry *entry, MvrEntityPtr name) {
+  if (mvr::is_defined(&entry->subsumers)) return true;
+  if (!(entry->subsumers.flags & mvr::kEquivalentToExpression)) return false;
+  const MvrConceptEntry *top = mvr_kb_find_concept(kb, kb->vocabulary.top);
+  return entry != top && !(top && mvr_sem_desc_has_atom(top->description, name));
+}
+
 bool mvr_kb_filler_mentions(MvrUniversalRole restriction, const MvrSemDesc *description) {
   return filler_mentions(restriction.filler, description);
 }
@@ -403,7 +416,7 @@ void unfold(MvrKb *kb, MvrSemDesc *d, MvrEntityTable *visited, const UnfoldPath 
     // A defined name gives way to its definition, except bottom: its atom is
     // what makes a description unsatisfiable, whatever the provider defines
     // it as.
-    if (mvr::is_defined(&entry->subsumers) && name != kb->vocabulary.bottom &&
+    if (gives_way(kb, entry, name) && name != kb->vocabulary.bottom &&
         HandleVec::index_of(&removals, name) == MVR_NOT_FOUND)
       HandleVec::push(&removals, name);
   }
