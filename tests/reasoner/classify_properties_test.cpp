@@ -115,7 +115,7 @@ class Generator {
 
  private:
   struct Spec {
-    bool defined = false, synonym = false, grouped = false;
+    bool defined = false, synonym = false;
     std::set<MvrEntityPtr> told, equiv;
     std::string body;  // atoms; negations and restrictions come later
   };
@@ -159,15 +159,13 @@ class Generator {
     }
     if (chance(mix_.group)) {
       // Members of a group list each other (a told cycle) and keep their own
-      // descriptions; rarely the group holds bottom.
+      // descriptions; rarely the group holds bottom. Partners come from the
+      // concept's own block, so the pool never shares a description with
+      // universal restrictions.
       MvrEntityPtr e = chance(0.03) ? kBottom : other(i);
       if (e != c && (e < kFirstConcept || !specs_[e - kFirstConcept].synonym)) {
         s.equiv.insert(e);
-        s.grouped = true;
-        if (e >= kFirstConcept) {
-          specs_[e - kFirstConcept].equiv.insert(c);
-          specs_[e - kFirstConcept].grouped = true;
-        }
+        if (e >= kFirstConcept) specs_[e - kFirstConcept].equiv.insert(c);
       }
     }
     s.defined = chance(mix_.defined);
@@ -191,11 +189,9 @@ class Generator {
     return out;
   }
 
-  // Fillers name concepts listed before the one described (which may be
-  // atoms of the description around them). Cycles through fillers are left
-  // to the rare forward atom: on a told cycle every request of a cyclic
-  // concept unfolds it afresh and nests its fillers one level deeper, which
-  // soon grows past what a test can wait for.
+  // Number restrictions for every concept; universal restrictions only
+  // outside the pool, with fillers that name pool concepts (now and then an
+  // atom of the description around them) and nest further restrictions.
   std::string restrictions(int i, int depth) {
     std::string out;
     for (int r = 0; r < kRoles; ++r) {
