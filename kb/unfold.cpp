@@ -42,7 +42,21 @@ struct UnfoldPath {
   const MvrSemDesc *description;
   const UnfoldPath *outer;
   bool inside_top;
+  // Set when the description read another one still being unfolded further
+  // up the path (a told cycle), or read a description below it that did: it
+  // holds only part of that one's expansion and is not complete.
+  mutable bool partial;
 };
+
+// Marks the descriptions from `from` up to, not including, the one whose
+// unfolding is `read`, as holding part of it; true when `read` is on the path.
+bool mark_partial_up_to(const UnfoldPath *from, const MvrSemDesc *read) {
+  const UnfoldPath *p = from;
+  while (p && p->description != read) p = p->outer;
+  if (!p) return false;
+  for (const UnfoldPath *q = from; q != p; q = q->outer) q->partial = true;
+  return true;
+}
 
 MvrSemDesc *top_description(const MvrKb *kb) {
   const MvrConceptEntry *top = mvr_kb_find_concept(kb, kb->vocabulary.top);
@@ -373,7 +387,7 @@ void unfold(MvrKb *kb, MvrSemDesc *d, MvrEntityTable *visited, const UnfoldPath 
   // unfolded again outside top's. That holds also while loading normalizes
   // top's description, before the flag that says it is not empty is set.
   const bool top_under_way = outer && outer->inside_top;
-  const UnfoldPath path{d, outer, top_under_way || (top && d == top)};
+  const UnfoldPath path{d, outer, top_under_way || (top && d == top), false};
   const bool gets_top = (kb->flags & mvr::kKbTopDescription) && !top_under_way;
   const MvrSemDesc *level_top = gets_top && d != top ? settled_top_form(kb) : nullptr;
   unfold_fillers(kb, d, visited, &path, level_top, roles);
@@ -401,6 +415,7 @@ void unfold(MvrKb *kb, MvrSemDesc *d, MvrEntityTable *visited, const UnfoldPath 
     if (given_here && mvr_sem_desc_has_atom(given_here, name)) continue;
     if (entry->description != d) {
       if (expand_named(kb, name, entry, visited, &path) && atom_set) atom_set = resync_atom_set(atom_set, d);
+      if (!mvr_sem_desc_is_unfolded(entry->description)) mark_partial_up_to(&path, entry->description);
       // Also when `name` was visited before: its description may still be
       // under way further up, and gives what it holds so far.
       if (atom_set) {
@@ -426,9 +441,10 @@ void unfold(MvrKb *kb, MvrSemDesc *d, MvrEntityTable *visited, const UnfoldPath 
   if (removals.capacity) mvr::mem_free(removals.storage);
   uhash_free_MvrEntityTable(atom_set);
   mvr_sem_desc_free(given_here);
-  // Without top's description the expansion is not complete: both marks go,
-  // so that neither unfolding nor normalization takes it as done.
-  if (top_under_way)
+  // Without top's description, or with part of a description still under way
+  // further up, the expansion is not complete: both marks go, so that
+  // neither unfolding nor normalization takes it as done.
+  if (top_under_way || path.partial)
     mvr_sem_desc_set_marks(d, false);
   else
     mvr_sem_desc_set_unfolded(d, true);
