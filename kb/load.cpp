@@ -108,6 +108,7 @@ void mvr_kb_load_terminology(MvrKb *kb, const MvrAxiomProvider *provider, MvrKbL
   for (uint32_t i = 0; i < n; ++i) mvr_kb_load_concept(kb, listed->storage[i], provider, context);
   vector_free_MvrEntityPtr(listed);
 
+  mvr_kb_load_name_groups(kb);
   mvr_kb_load_post_process_top(kb);
   mvr_kb_load_post_process_bottom(kb);
   mvr_kb_load_merge_equivalences(kb, context);

@@ -42,6 +42,14 @@ MvrConceptEntry *mvr_kb_load_concept(MvrKb *kb, MvrEntityPtr concept_ptr, const 
                                      MvrKbLoadContext *context);
 
 // The steps that follow the loading of every concept (kb/load_post.cpp).
+// A member of a group of named equivalents without a definition names every
+// member in its description (the shared description, once merged, names them
+// all): each member's normal form holds its own name, and the members are one
+// concept, so the form must not depend on which member is asked first. Runs
+// before top's description is normalized, which may expand a member. Groups
+// with top or bottom are left alone: top's form names nothing and bottom's is
+// bottom.
+void mvr_kb_load_name_groups(MvrKb *kb);
 void mvr_kb_load_post_process_top(MvrKb *kb);
 void mvr_kb_load_post_process_bottom(MvrKb *kb);
 void mvr_kb_load_merge_equivalences(MvrKb *kb, MvrKbLoadContext *context);

@@ -1,5 +1,8 @@
 // What loading does once every concept is in: the top and bottom concepts,
 // and the merge of concepts told equivalent into one shared entry.
+#include <algorithm>
+
+#include "containers/buffer.h"
 #include "containers/entity_table.h"
 #include "containers/vector.h"
 #include "description/sem_desc.h"
@@ -79,23 +82,62 @@ bool merge_entry(MvrKb *kb, EntryMembers *members, MvrConceptEntry *x, MvrEntity
   return true;
 }
 
-// A primitive group's shared description names every member: each member's
-// normal form holds its own name, and the members are one concept. Were only
-// the member asked first named, the form would depend on which one that is,
-// and a concept naming another member, unfolded earlier, would miss the name.
-// Top's group is named by nothing and bottom's is bottom whatever it names;
-// a defined group's form is its definition.
-void name_every_member(MvrKb *kb, MvrConceptEntry *x, MvrEntityPtr c) {
-  if (x == mvr_kb_find_concept(kb, kb->vocabulary.top) || x == mvr_kb_find_concept(kb, kb->vocabulary.bottom) ||
-      (x->subsumers.flags & mvr::kEquivalentToExpression) || mvr_sem_desc_is_unfolded(x->description))
-    return;
-  const MvrEntityPtrVector *group = x->subsumers.named_equivalences;
-  mvr_sem_desc_add_atom(x->description, c);
-  for (uint32_t j = 0; group && j < group->count; ++j)
-    if (mvr_kb_find_concept(kb, group->storage[j]) == x) mvr_sem_desc_add_atom(x->description, group->storage[j]);
-}
-
 }  // namespace
+
+void mvr_kb_load_name_groups(MvrKb *kb) {
+  // Groups are the classes of the named-equivalence links, found with a
+  // union-find forest over the concepts, so that a chain of one-sided links
+  // forms one group before the entries are merged.
+  const MvrEntityTable *concepts = kb->concepts;
+  const MvrVocabulary v = kb->vocabulary;
+  MvrEntityTable *index = uhmap_alloc_MvrEntityTable();
+  mvr::Buffer<MvrEntityPtr> handles;
+  mvr::Buffer<uint32_t> up, first, next;
+  mvr::Buffer<uint8_t> skip;  // by root: the group holds top, bottom or a definition
+  auto find = [&](uint32_t i) {
+    while (up[i] != i) i = up[i] = up[up[i]];
+    return i;
+  };
+  bool ok = index != nullptr;
+  for (uint32_t b = 0; ok && b < concepts->bucket_count; ++b) {
+    if (!EntityTable::is_live(concepts, b)) continue;
+    const uint32_t i = handles.size();
+    ok = handles.push(concepts->keys[b]) &&
+         uhmap_add_MvrEntityTable(index, concepts->keys[b], reinterpret_cast<void *>(uintptr_t{i}), nullptr) >= 0;
+  }
+  const uint32_t n = handles.size();
+  ok = ok && up.resize(n) && skip.resize(n, 0) && first.resize(n, MVR_NOT_FOUND) && next.resize(n, MVR_NOT_FOUND);
+  if (!ok) {
+    uhash_free_MvrEntityTable(index);
+    return;
+  }
+  for (uint32_t i = 0; i < n; ++i) up[i] = i;
+  for (uint32_t i = 0; i < n; ++i) {
+    const MvrEntityPtrVector *group = mvr_kb_find_concept(kb, handles[i])->subsumers.named_equivalences;
+    for (uint32_t j = 0; group && j < group->count; ++j) {
+      const uint32_t bucket = EntityTable::find(index, group->storage[j]);
+      if (bucket == MVR_NOT_FOUND) continue;
+      uint32_t a = find(i), z = find(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(index->values[bucket])));
+      if (a != z) up[std::max(a, z)] = std::min(a, z);
+    }
+  }
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint32_t root = find(i);
+    const MvrConceptEntry *e = mvr_kb_find_concept(kb, handles[i]);
+    if (handles[i] == v.top || handles[i] == v.bottom || (e->subsumers.flags & mvr::kEquivalentToExpression) ||
+        mvr_sem_desc_is_unfolded(e->description))
+      skip[root] = 1;
+    next[i] = first[root];
+    first[root] = i;
+  }
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint32_t root = find(i);
+    if (skip[root] || (first[root] == i && next[i] == MVR_NOT_FOUND)) continue;
+    MvrSemDesc *d = mvr_kb_find_concept(kb, handles[i])->description;
+    for (uint32_t m = first[root]; m != MVR_NOT_FOUND; m = next[m]) mvr_sem_desc_add_atom(d, handles[m]);
+  }
+  uhash_free_MvrEntityTable(index);
+}
 
 void mvr_kb_load_post_process_top(MvrKb *kb) {
   MvrEntityPtr top = kb->vocabulary.top;
@@ -150,7 +192,6 @@ void mvr_kb_load_merge_equivalences(MvrKb *kb, MvrKbLoadContext *context) {
     // them); only a merge that ran out of memory leaves one elsewhere, and
     // that one keeps its own entry rather than losing track of it.
     const MvrEntityPtrVector *group = x->subsumers.named_equivalences;
-    name_every_member(kb, x, c);
     for (uint32_t j = 0; group && j < group->count; ++j)
       if (group->storage[j] != c) mvr_subsumption_cache_set_equivalent(context->cache, c, group->storage[j]);
   }

@@ -171,10 +171,10 @@ TEST(MergeEquivalences, MutualEquivalentsShareOneEntry) {
   EXPECT_TRUE(k.flags(10) & kCycle);
   // The shared description names every member, so that its normal form is
   // the same whichever member is asked first.
-  EXPECT_EQ(describe(k.entry(10)->description), "20 21 10 11 !22");
+  EXPECT_EQ(describe(k.entry(10)->description), "20 11 10 21 !22");
   EXPECT_EQ(mvr_subsumption_cache_get(k.context.cache, 10, 11), kCachedSubsumes);
   EXPECT_EQ(mvr_subsumption_cache_get(k.context.cache, 11, 10), kCachedSubsumes);
-  EXPECT_EQ(describe(mvr_kb_normalized_concept(k.kb, 11)), "20 21 10 11 !22");
+  EXPECT_EQ(describe(mvr_kb_normalized_concept(k.kb, 11)), "20 11 10 21 !22");
   EXPECT_EQ(mvr_kb_normalized_concept(k.kb, 10), mvr_kb_normalized_concept(k.kb, 11));
 }
 

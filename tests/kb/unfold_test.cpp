@@ -53,7 +53,7 @@ TEST(NormalizedConcept, ExpandsNamesTransitivelyAndDropsDefinedOnes) {
       {"a name with a named equivalence and no definition stays",
        {"concept 10 equiv 11 : 12", "concept 11", "concept 12"},
        10,
-       "12 10 11"},
+       "12 11 10"},
       {"an atom that is no loaded concept stays as it is",
        {"concept 10 : 99 !98"},
        10,
