@@ -60,6 +60,13 @@ class Buffer {
 
   void clear() { size_ = 0; }
 
+  // Gives the memory back; the buffer is empty afterwards.
+  void release() {
+    mem_free(data_);
+    data_ = nullptr;
+    size_ = capacity_ = 0;
+  }
+
  private:
   T *data_ = nullptr;
   uint32_t size_ = 0;

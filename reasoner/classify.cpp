@@ -64,7 +64,14 @@ class Run {
   // Builds the classes and their parents, and installs the new taxonomy.
   // False when memory ran out (the reasoner's taxonomy is unchanged).
   bool build() {
-    return find_classes() && find_ancestors() && find_parents() && install();
+    if (!find_classes() || !find_ancestors() || !find_parents()) return false;
+    // The taxonomy needs only the classes and their parents: the subsumer
+    // lists and ancestor sets go before it is built, which lowers the peak.
+    g_.subsumers.release();
+    g_.first.release();
+    g_.last.release();
+    ancestors_.release();
+    return install();
   }
 
   // Collects the concepts and their normal forms; false when memory ran out.
