@@ -212,10 +212,11 @@ public final class MarvoltReasoner extends OWLReasonerBase {
 
     /**
      * A new normalized description of a class expression; the caller closes
-     * it. Each named class of the ontology enters as its normal form rather
-     * than as its name: for a group of named equivalents the engine's normal
-     * form carries the atom of one member only, so a name would not match the
-     * descriptions of the group's other members.
+     * it. Named classes enter as names and the engine unfolds them, as it does
+     * for the concepts' own descriptions. Putting a class's normal form in
+     * their place instead would bring top's description into every filler
+     * (under a range r: A, the filler A of ∀r.A would read A ⊓ ∀r.A), which
+     * the normal forms the expression is compared with do not carry there.
      */
     private SemanticDescription normalized(OWLClassExpression ce) {
         if (getFreshEntityPolicy() == FreshEntityPolicy.DISALLOW) {
@@ -231,28 +232,8 @@ public final class MarvoltReasoner extends OWLReasonerBase {
         } catch (OutsideFragmentException e) {
             throw new ClassExpressionNotInProfileException(ce, PROFILE);
         }
-        SemanticDescription d = build(content, prepared());
-        reasoner.normalize(d);
-        return d;
-    }
-
-    private SemanticDescription build(DescriptionContent content, Reasoner r) {
-        SemanticDescription d = new SemanticDescription();
-        for (long a : content.atoms()) {
-            if (mapping.terminology().concepts().containsKey(a)) {
-                d.and(r.conceptDescription(a));
-            } else {
-                d.addAtom(a); // a fresh class
-            }
-        }
-        content.negated().forEach(d::addNegated);
-        content.atLeast().forEach(x -> d.addAtLeast(x.role(), x.cardinality()));
-        content.atMost().forEach(x -> d.addAtMost(x.role(), x.cardinality()));
-        for (DescriptionContent.Universal u : content.universals()) {
-            try (SemanticDescription filler = build(u.filler(), r)) {
-                d.addAll(u.role(), filler);
-            }
-        }
+        SemanticDescription d = SemanticDescription.of(content);
+        prepared().normalize(d);
         return d;
     }
 

@@ -124,16 +124,20 @@ class SynonymAndRangeRegressionTest {
 
     /**
      * Under the range r: A, ObjectAllValuesFrom(r A) holds for everything: it
-     * is equivalent to owl:Thing, and owl:Thing lies below it.
+     * is equivalent to owl:Thing, owl:Thing lies below it, its direct
+     * subclasses are those of owl:Thing and every individual is an instance.
      */
     @Test
     void underARangeTheUniversalRestrictionIsThing() {
-        MarvoltReasoner r = classified(ontology("ObjectPropertyRange(:r :A)", "SubClassOf(:B :A)"));
+        MarvoltReasoner r = classified(ontology("ObjectPropertyRange(:r :A)", "SubClassOf(:B :A)",
+                                                "ClassAssertion(:B :b)"));
         try {
             OWLClassExpression all = DF.getOWLObjectAllValuesFrom(Fixtures.prop("r"), cls("A"));
             assertAll(() -> assertTrue(r.isEntailed(DF.getOWLSubClassOfAxiom(DF.getOWLThing(), all)), "Thing below it"),
                       () -> assertEquals("Thing", MarvoltReasonerTest.names(r.getEquivalentClasses(all))),
-                      () -> assertEquals("", names(r.getSuperClasses(all, false))));
+                      () -> assertEquals("", names(r.getSuperClasses(all, false))),
+                      () -> assertEquals("A", names(r.getSubClasses(all, true))),
+                      () -> assertTrue(r.getInstances(all, false).containsEntity(ind("b")), "b is an instance"));
         } finally {
             r.dispose();
         }
