@@ -340,12 +340,31 @@ void unfold_once(MvrKb *kb, MvrSemDesc *d) {
 // definition, since each of them means exactly that definition (kept, they
 // would put the group strictly below the concepts equivalent to it). The
 // names top's description brings are equivalent to top and stay where it put
-// them.
+// them; the names of bottom's group stay too, as bottom's own does.
+// Whether a filler names, at any depth, a concept of the given entry.
+static bool filler_names_entry(const MvrKb *kb, const MvrSemDesc *filler, const MvrConceptEntry *entry) {
+  if (!filler) return false;
+  const MvrEntityPtrVector *atoms = mvr_sem_desc_get_atoms(filler);
+  for (uint32_t i = 0; atoms && i < atoms->count; ++i)
+    if (mvr_kb_find_concept(kb, atoms->storage[i]) == entry) return true;
+  const MvrUniversalRoleVector *uvs = mvr_sem_desc_get_uvs(filler);
+  for (uint32_t i = 0; uvs && i < uvs->count; ++i)
+    if (filler_names_entry(kb, uvs->storage[i].filler, entry)) return true;
+  return false;
+}
+
 static bool gives_way(const MvrKb *kb, const MvrConceptEntry *entry, MvrEntityPtr name) {
   if (mvr::is_defined(&entry->subsumers)) return true;
   if (!(entry->subsumers.flags & mvr::kEquivalentToExpression)) return false;
+  // A group whose definition names the group again inside a universal filler
+  // keeps its names: they are what stops the unfolding from entering that
+  // filler's cycle again.
+  const MvrUniversalRoleVector *uvs = mvr_sem_desc_get_uvs(entry->description);
+  for (uint32_t i = 0; uvs && i < uvs->count; ++i)
+    if (filler_names_entry(kb, uvs->storage[i].filler, entry)) return false;
   const MvrConceptEntry *top = mvr_kb_find_concept(kb, kb->vocabulary.top);
-  return entry != top && !(top && mvr_sem_desc_has_atom(top->description, name));
+  return entry != top && entry != mvr_kb_find_concept(kb, kb->vocabulary.bottom) &&
+         !(top && mvr_sem_desc_has_atom(top->description, name));
 }
 
 bool mvr_kb_filler_mentions(MvrUniversalRole restriction, const MvrSemDesc *description) {
@@ -415,7 +434,7 @@ void unfold(MvrKb *kb, MvrSemDesc *d, MvrEntityTable *visited, const UnfoldPath 
     if (given_here && mvr_sem_desc_has_atom(given_here, name)) continue;
     if (entry->description != d) {
       if (expand_named(kb, name, entry, visited, &path) && atom_set) atom_set = resync_atom_set(atom_set, d);
-      if (!mvr_sem_desc_is_unfolded(entry->description)) mark_partial_up_to(&path, entry->description);
+      if (!roles && !mvr_sem_desc_is_unfolded(entry->description)) mark_partial_up_to(&path, entry->description);
       // Also when `name` was visited before: its description may still be
       // under way further up, and gives what it holds so far.
       if (atom_set) {
