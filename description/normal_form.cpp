@@ -67,6 +67,8 @@ static bool make_bottom(MvrSemDesc *d, MvrEntityPtr bottom) {
   MvrSemDescComponent *c = mvr_sem_desc_ensure_component(d, DescKind::atoms);
   slot[0] = bottom;
   c->handles = MvrEntityPtrVector{capacity, 1, slot};
+  // Storing the atom is an addition: the form carries neither mark yet.
+  mvr::clear_marks(d, mvr::kBothMarks);
   return true;
 }
 

@@ -396,6 +396,10 @@ namespace {
 
 void unfold(MvrKb *kb, MvrSemDesc *d, MvrEntityTable *visited, const UnfoldPath *outer, const RolePath *roles) {
   if (mvr_sem_desc_is_unfolded(d)) return;
+  // A normalized bottom form is final: unfolding its bottom atom adds nothing
+  // and would only put back the unfolded mark that the clash cleared (bottom's
+  // own description, asked for again, gains no atom that clears the marks).
+  if (mvr_sem_desc_is_normalized(d) && mvr_sem_desc_is_bottom(d, kb->vocabulary.bottom)) return;
   const MvrSemDesc *top = top_description(kb);
   // Every description gets what the terminology tells about top, except the
   // ones met while top's own description is unfolded: conjoining top's

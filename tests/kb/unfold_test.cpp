@@ -163,6 +163,22 @@ TEST(NormalizedConcept, UnsatisfiableConceptStaysInBottomFormOnEveryRequest) {
   EXPECT_EQ(describe(d), "2");
 }
 
+// Bottom's own stored normal form is the plain bottom form: atoms present and
+// normalized, no unfolded mark left over from before the clash rewrote it.
+TEST(NormalizedConcept, BottomConceptStoresThePlainBottomForm) {
+  TestProvider plain({"concept 10 : 11", "concept 11"});
+  TestProvider defined({"concept 2 defined : 11 !11", "concept 11"});
+  for (TestProvider *source : {&plain, &defined}) {
+    LoadedKb k(*source);
+    MvrSemDesc *d = mvr_kb_normalized_concept(k.kb, k.kb->vocabulary.bottom);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(describe(d), "2");
+    EXPECT_EQ(d->header, 0x41);
+    EXPECT_EQ(mvr_kb_normalized_concept(k.kb, k.kb->vocabulary.bottom), d);
+    EXPECT_EQ(d->header, 0x41);
+  }
+}
+
 // A provider may define the bottom concept itself. Its atom is what marks
 // the bottom form, so unfolding must not remove it as a defined name: an
 // unsatisfiable concept asked for again, or any description naming bottom,
