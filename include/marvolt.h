@@ -612,9 +612,12 @@ typedef struct MvrSubsumers {
  *     as an empty one);
  *     fills the zero-filled record with the mvr_subsumers_ functions. Asked at
  *     most once per concept (top and bottom included) while a base is built.
- *   get_individuals: the individuals, or NULL; the caller frees the vector.
+ *   get_individuals: the individuals (a NULL result counts as none); the
+ *     caller frees the vector.
  *   get_individual_description: a new description the caller adopts; NULL
  *     counts as an empty description.
+ *   Either individuals callback may itself be NULL: the provider then has no
+ *     individuals, and the other one is never called.
  *   free_context: may be NULL; releases context. */
 typedef struct MvrAxiomProvider {
   void *context;
@@ -638,7 +641,8 @@ MVR_API MvrAxiomProvider *mvr_axiom_provider_alloc(
 /* Calls free_context(context) when set, then frees the record. NULL is
  * ignored. */
 MVR_API void mvr_axiom_provider_free(MvrAxiomProvider *provider);
-/* These forward to the callbacks; ownership as stated on MvrAxiomProvider. */
+/* These forward to the callbacks; ownership as stated on MvrAxiomProvider.
+ * A NULL individuals callback answers NULL. */
 MVR_API MvrVocabulary mvr_axiom_provider_get_vocabulary(const MvrAxiomProvider *provider);
 MVR_API MvrEntityPtrVector *mvr_axiom_provider_get_concepts(const MvrAxiomProvider *provider);
 MVR_API MvrSemDesc *mvr_axiom_provider_get_concept_description(const MvrAxiomProvider *provider,
@@ -685,7 +689,7 @@ typedef struct MvrKb MvrKb;
  * When memory runs out the new description is freed and nothing changes. */
 MVR_API void mvr_kb_load_individual(MvrKb *kb, MvrEntityPtr individual, MvrSemDesc *description, uint8_t type);
 /* Loads every individual the provider lists, in list order, with type; frees
- * the list. A NULL list loads nothing. */
+ * the list. A NULL list, or a NULL individuals callback, loads nothing. */
 MVR_API void mvr_kb_load_individuals(MvrKb *kb, const MvrAxiomProvider *provider, uint8_t type);
 /* Sets the type of a loaded individual; other handles are ignored. */
 MVR_API void mvr_kb_tell_individual_type(MvrKb *kb, MvrEntityPtr individual, uint8_t type);

@@ -39,12 +39,13 @@ MvrSemDesc *mvr_axiom_provider_get_concept_description(const MvrAxiomProvider *p
 }
 
 MvrEntityPtrVector *mvr_axiom_provider_get_individuals(const MvrAxiomProvider *provider) {
-  return provider->get_individuals(provider->context);
+  return provider->get_individuals ? provider->get_individuals(provider->context) : nullptr;
 }
 
 MvrSemDesc *mvr_axiom_provider_get_individual_description(const MvrAxiomProvider *provider,
                                                           MvrEntityPtr individual) {
-  return provider->get_individual_description(provider->context, individual);
+  return provider->get_individual_description ? provider->get_individual_description(provider->context, individual)
+                                               : nullptr;
 }
 
 }  // extern "C"

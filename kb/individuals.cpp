@@ -34,6 +34,8 @@ void mvr_kb_load_individual(MvrKb *kb, MvrEntityPtr individual, MvrSemDesc *desc
 }
 
 void mvr_kb_load_individuals(MvrKb *kb, const MvrAxiomProvider *provider, uint8_t type) {
+  // A provider without either individuals callback has no individuals.
+  if (!provider->get_individuals || !provider->get_individual_description) return;
   MvrEntityPtrVector *list = mvr_axiom_provider_get_individuals(provider);
   if (!list) return;
   for (uint32_t i = 0; i < list->count; ++i) {

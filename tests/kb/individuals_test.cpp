@@ -103,6 +103,30 @@ TEST(KbIndividuals, NullDescriptionFromTheProviderCountsAsEmpty) {
   mvr_axiom_provider_free(p);
 }
 
+// A host without individuals may leave either individuals callback NULL:
+// nothing is loaded, and the callback that is set is not asked.
+TEST(KbIndividuals, NullIndividualsCallbackLoadsNothing) {
+  for (int missing = 0; missing < 2; ++missing) {
+    SCOPED_TRACE(missing == 0 ? "get_individuals" : "get_individual_description");
+    mvr::test::TestProvider data{"individual 100 : 10", "individuals 100"};
+    MvrAxiomProvider *p = data.provider();
+    if (missing == 0)
+      p->get_individuals = nullptr;
+    else
+      p->get_individual_description = nullptr;
+    Kb k;
+    mvr_kb_load_individual(k.kb, 101, parse_description("11"), 1);
+    mvr_kb_load_individuals(k.kb, p, 2);
+    EXPECT_TRUE(data.calls().empty());
+    if (missing == 0) EXPECT_EQ(mvr_axiom_provider_get_individuals(p), nullptr);
+    if (missing == 1) EXPECT_EQ(mvr_axiom_provider_get_individual_description(p, 100), nullptr);
+    EXPECT_EQ(k.kb->individuals->count, 1u);
+    EXPECT_EQ(k.description_of(100), "not loaded");
+    EXPECT_EQ(k.type_of(101), 1);
+    mvr_axiom_provider_free(p);
+  }
+}
+
 TEST(KbIndividuals, NullListLoadsNothing) {
   mvr::test::TestProvider data{"concept 10"};
   MvrAxiomProvider *p = data.provider();
