@@ -78,18 +78,20 @@ bool merge_apart(MvrSemDesc *d, const MvrSemDesc *o, Merge merge) {
 
 bool add_uv_unchecked(MvrSemDesc *d, MvrEntityPtr role, const MvrSemDesc *f, bool checked) {
   if (mvr_sem_desc_count(f) == 0) return false;
-  MvrSemDescComponent *c = mvr_sem_desc_ensure_component(d, DescKind::uvs);
-  MvrUniversalRoleVector *v = &c->universals;
-  uint32_t i = mvr::index_of_role(v, role);
-  if (i != MVR_NOT_FOUND) {
-    MvrSemDesc *filler = v->storage[i].filler;
-    bool changed = checked ? merge_apart(filler, f, add_unchecked) : add_unchecked(filler, f);
-    if (changed) mvr::clear_marks(d, mvr::kBothMarks);
-    return changed;
+  if (MvrSemDescComponent *c = mvr::component(d, DescKind::uvs)) {
+    uint32_t i = mvr::index_of_role(&c->universals, role);
+    if (i != MVR_NOT_FOUND) {
+      MvrSemDesc *filler = c->universals.storage[i].filler;
+      bool changed = checked ? merge_apart(filler, f, add_unchecked) : add_unchecked(filler, f);
+      if (changed) mvr::clear_marks(d, mvr::kBothMarks);
+      return changed;
+    }
   }
-  // The copy is made before d's vector grows, so f may lie inside d.
+  // The copy is made before d gains a universal component or its vector
+  // grows, so f may be d itself or lie inside it.
   MvrSemDesc *filler = mvr_sem_desc_copy(f);
   if (!filler) return false;
+  MvrUniversalRoleVector *v = &mvr_sem_desc_ensure_component(d, DescKind::uvs)->universals;
   if (UniversalVec::push(v, MvrUniversalRole{role, filler})) {
     mvr_sem_desc_free(filler);
     return false;

@@ -46,6 +46,8 @@ TEST(SemDescAliasing, SourceInsideTargetOrTargetInsideSource) {
       {"merge of a filler on another role", wide, {}, {6}, mvr_sem_desc_add},
       {"merge of a wide filler", wide, {}, {5}, mvr_sem_desc_add},
       {"universal addition of itself", nested, {}, {}, add_uv_on_5},
+      {"universal addition of itself without universals", "1 !2 min 1 5", {}, {}, add_uv_on_5},
+      {"universal addition of a filler into its own level", "all 6 (1 max 2 7)", {6}, {6}, add_uv_on_5},
       {"universal addition of itself, wide", wide, {}, {}, add_uv_on_5},
       {"universal addition of itself on a new role", wide, {5}, {5}, add_uv_on_6},
       {"universal addition of its own filler", wide, {}, {5}, add_uv_on_6},
@@ -64,6 +66,8 @@ TEST(SemDescAliasing, SourceInsideTargetOrTargetInsideSource) {
     bool expected = c.edit(at(separate.get(), c.target), source.get());
     EXPECT_EQ(c.edit(at(aliased.get(), c.target), at(aliased.get(), c.source)), expected) << c.what;
     EXPECT_EQ(describe(aliased.get()), describe(separate.get())) << c.what;
+    // Equality also compares headers: no stray empty component.
+    EXPECT_TRUE(mvr_sem_desc_equals(aliased.get(), separate.get())) << c.what;
   }
 }
 
