@@ -23,12 +23,14 @@ import org.semanticweb.owlapi.model.OWLLiteral;
 import org.semanticweb.owlapi.model.OWLNamedIndividual;
 import org.semanticweb.owlapi.model.OWLObjectPropertyExpression;
 import org.semanticweb.owlapi.model.OWLOntology;
+import org.semanticweb.owlapi.model.OWLOntologyChange;
 import org.semanticweb.owlapi.model.OWLSubClassOfAxiom;
 import org.semanticweb.owlapi.reasoner.BufferingMode;
 import org.semanticweb.owlapi.reasoner.ClassExpressionNotInProfileException;
 import org.semanticweb.owlapi.reasoner.FreshEntitiesException;
 import org.semanticweb.owlapi.reasoner.FreshEntityPolicy;
 import org.semanticweb.owlapi.reasoner.InconsistentOntologyException;
+import org.semanticweb.owlapi.reasoner.IndividualNodeSetPolicy;
 import org.semanticweb.owlapi.reasoner.InferenceType;
 import org.semanticweb.owlapi.reasoner.Node;
 import org.semanticweb.owlapi.reasoner.NodeSet;
@@ -63,6 +65,9 @@ import org.semanticweb.owlapi.util.Version;
  * <p>In buffering mode changes to the ontology count from {@link #flush()}; in
  * non-buffering mode at once. Either way the ontology is mapped again and the
  * engine's reasoner rebuilt, since its terminology is fixed once built.
+ *
+ * <p>After {@link #dispose()} every method but {@code dispose()} itself throws
+ * {@link IllegalStateException}, and changes to the ontology are ignored.
  */
 public final class MarvoltReasoner extends OWLReasonerBase {
     /** The fragment's profile, named in {@link ClassExpressionNotInProfileException}. */
@@ -74,6 +79,7 @@ public final class MarvoltReasoner extends OWLReasonerBase {
     private Reasoner reasoner;
     private Boolean consistent;
     private boolean prepared;
+    private volatile boolean disposed;
 
     public MarvoltReasoner(OWLOntology ontology) {
         this(ontology, new SimpleConfiguration(), BufferingMode.BUFFERING, MappingOptions.EXACT);
@@ -108,6 +114,25 @@ public final class MarvoltReasoner extends OWLReasonerBase {
         return reasoner;
     }
 
+    private void live() {
+        if (disposed) {
+            throw new IllegalStateException("the reasoner was disposed");
+        }
+    }
+
+    /**
+     * Drops the changes a disposed reasoner still hears of. The base class
+     * cannot take its change listener off the manager again (it removes a
+     * listener other than the one it added), so edits keep arriving here and
+     * would otherwise build a new engine.
+     */
+    @Override
+    protected synchronized void handleRawOntologyChanges(List<? extends OWLOntologyChange> changes) {
+        if (!disposed) {
+            super.handleRawOntologyChanges(changes);
+        }
+    }
+
     @Override
     protected synchronized void handleChanges(Set<OWLAxiom> addAxioms, Set<OWLAxiom> removeAxioms) {
         Reasoner old = reasoner;
@@ -117,27 +142,94 @@ public final class MarvoltReasoner extends OWLReasonerBase {
 
     /** The mapping of the ontology the reasoner answers on, with its report. */
     public synchronized MappedOntology mapping() {
+        live();
         return mapping;
     }
 
     /** The engine's reasoner beneath, for matchmaking; every concept is in normal form. */
     public synchronized Reasoner engine() {
+        live();
         return prepared();
     }
 
     @Override
     public synchronized void dispose() {
+        if (disposed) {
+            return;
+        }
+        disposed = true;
         super.dispose();
         reasoner.close();
+        // The manager may keep the listener, and with it this object: let the
+        // mapping and the engine's handle go.
+        reasoner = null;
+        mapping = null;
+        consistent = null;
+    }
+
+    @Override
+    public synchronized void flush() {
+        live();
+        super.flush();
+    }
+
+    @Override
+    public synchronized List<OWLOntologyChange> getPendingChanges() {
+        live();
+        return super.getPendingChanges();
+    }
+
+    @Override
+    public synchronized Set<OWLAxiom> getPendingAxiomAdditions() {
+        live();
+        return super.getPendingAxiomAdditions();
+    }
+
+    @Override
+    public synchronized Set<OWLAxiom> getPendingAxiomRemovals() {
+        live();
+        return super.getPendingAxiomRemovals();
+    }
+
+    @Override
+    public OWLOntology getRootOntology() {
+        live();
+        return super.getRootOntology();
+    }
+
+    @Override
+    public BufferingMode getBufferingMode() {
+        live();
+        return super.getBufferingMode();
+    }
+
+    @Override
+    public long getTimeOut() {
+        live();
+        return super.getTimeOut();
+    }
+
+    @Override
+    public FreshEntityPolicy getFreshEntityPolicy() {
+        live();
+        return super.getFreshEntityPolicy();
+    }
+
+    @Override
+    public IndividualNodeSetPolicy getIndividualNodeSetPolicy() {
+        live();
+        return super.getIndividualNodeSetPolicy();
     }
 
     @Override
     public String getReasonerName() {
+        live();
         return ReasonerMetadata.name();
     }
 
     @Override
     public Version getReasonerVersion() {
+        live();
         String[] parts = ReasonerMetadata.version().split("\\.");
         int[] n = new int[3];
         for (int i = 0; i < 3 && i < parts.length; i++) {
@@ -148,11 +240,13 @@ public final class MarvoltReasoner extends OWLReasonerBase {
 
     @Override
     public void interrupt() {
+        live();
         // A native call runs to its end; there is nothing to interrupt.
     }
 
     @Override
     public synchronized void precomputeInferences(InferenceType... types) {
+        live();
         for (InferenceType t : types) {
             if (t == InferenceType.CLASS_HIERARCHY) {
                 reasoner.classify();
@@ -162,11 +256,13 @@ public final class MarvoltReasoner extends OWLReasonerBase {
 
     @Override
     public synchronized boolean isPrecomputed(InferenceType type) {
+        live();
         return type == InferenceType.CLASS_HIERARCHY && reasoner.isClassified();
     }
 
     @Override
     public Set<InferenceType> getPrecomputableInferenceTypes() {
+        live();
         return Collections.singleton(InferenceType.CLASS_HIERARCHY);
     }
 
@@ -175,6 +271,7 @@ public final class MarvoltReasoner extends OWLReasonerBase {
     /** Consistent when owl:Thing is satisfiable and every individual's description is. */
     @Override
     public synchronized boolean isConsistent() {
+        live();
         if (consistent == null) {
             boolean ok = prepared().isSatisfiable(EntityHandles.TOP);
             for (long i : mapping.terminology().individuals().keySet()) {
@@ -239,6 +336,7 @@ public final class MarvoltReasoner extends OWLReasonerBase {
 
     @Override
     public synchronized boolean isSatisfiable(OWLClassExpression ce) {
+        live();
         requireConsistent();
         if (!ce.isAnonymous()) {
             long c = known(ce.asOWLClass());
@@ -251,6 +349,7 @@ public final class MarvoltReasoner extends OWLReasonerBase {
 
     @Override
     public synchronized Node<OWLClass> getUnsatisfiableClasses() {
+        live();
         requireConsistent();
         return node(EntityHandles.BOTTOM);
     }
@@ -259,12 +358,14 @@ public final class MarvoltReasoner extends OWLReasonerBase {
 
     @Override
     public boolean isEntailmentCheckingSupported(AxiomType<?> type) {
+        live();
         return type == AxiomType.SUBCLASS_OF || type == AxiomType.EQUIVALENT_CLASSES
                || type == AxiomType.CLASS_ASSERTION;
     }
 
     @Override
     public synchronized boolean isEntailed(OWLAxiom axiom) {
+        live();
         if (!isEntailmentCheckingSupported(axiom.getAxiomType())) {
             throw new UnsupportedEntailmentTypeException(axiom);
         }
@@ -296,6 +397,7 @@ public final class MarvoltReasoner extends OWLReasonerBase {
 
     @Override
     public synchronized boolean isEntailed(Set<? extends OWLAxiom> axioms) {
+        live();
         for (OWLAxiom a : axioms) {
             if (!isEntailed(a)) {
                 return false;
@@ -336,18 +438,21 @@ public final class MarvoltReasoner extends OWLReasonerBase {
 
     @Override
     public synchronized Node<OWLClass> getTopClassNode() {
+        live();
         requireConsistent();
         return node(EntityHandles.TOP);
     }
 
     @Override
     public synchronized Node<OWLClass> getBottomClassNode() {
+        live();
         requireConsistent();
         return node(EntityHandles.BOTTOM);
     }
 
     @Override
     public synchronized NodeSet<OWLClass> getSubClasses(OWLClassExpression ce, boolean direct) {
+        live();
         requireConsistent();
         if (!ce.isAnonymous()) {
             long c = known(ce.asOWLClass());
@@ -372,6 +477,7 @@ public final class MarvoltReasoner extends OWLReasonerBase {
 
     @Override
     public synchronized NodeSet<OWLClass> getSuperClasses(OWLClassExpression ce, boolean direct) {
+        live();
         requireConsistent();
         if (!ce.isAnonymous()) {
             long c = known(ce.asOWLClass());
@@ -397,6 +503,7 @@ public final class MarvoltReasoner extends OWLReasonerBase {
 
     @Override
     public synchronized Node<OWLClass> getEquivalentClasses(OWLClassExpression ce) {
+        live();
         requireConsistent();
         if (!ce.isAnonymous()) {
             long c = known(ce.asOWLClass());
@@ -419,6 +526,7 @@ public final class MarvoltReasoner extends OWLReasonerBase {
 
     @Override
     public synchronized NodeSet<OWLClass> getDisjointClasses(OWLClassExpression ce) {
+        live();
         requireConsistent();
         try (SemanticDescription d = normalized(ce)) {
             Set<Long> disjoint = new LinkedHashSet<>();
@@ -482,6 +590,7 @@ public final class MarvoltReasoner extends OWLReasonerBase {
 
     @Override
     public synchronized NodeSet<OWLClass> getTypes(OWLNamedIndividual ind, boolean direct) {
+        live();
         requireConsistent();
         long i = known(ind);
         Set<Long> types = new LinkedHashSet<>();
@@ -498,6 +607,7 @@ public final class MarvoltReasoner extends OWLReasonerBase {
 
     @Override
     public synchronized NodeSet<OWLNamedIndividual> getInstances(OWLClassExpression ce, boolean direct) {
+        live();
         requireConsistent();
         Set<Node<OWLNamedIndividual>> out = new LinkedHashSet<>();
         if (!ce.isAnonymous() && known(ce.asOWLClass()) < 0) {
@@ -537,12 +647,14 @@ public final class MarvoltReasoner extends OWLReasonerBase {
 
     @Override
     public synchronized Node<OWLNamedIndividual> getSameIndividuals(OWLNamedIndividual ind) {
+        live();
         requireConsistent();
         return new OWLNamedIndividualNode(ind);
     }
 
     @Override
     public synchronized NodeSet<OWLNamedIndividual> getDifferentIndividuals(OWLNamedIndividual ind) {
+        live();
         requireConsistent();
         return new OWLNamedIndividualNodeSet();
     }
@@ -550,11 +662,13 @@ public final class MarvoltReasoner extends OWLReasonerBase {
     @Override
     public NodeSet<OWLNamedIndividual> getObjectPropertyValues(OWLNamedIndividual ind,
                                                               OWLObjectPropertyExpression pe) {
+        live();
         throw unsupported("property values");
     }
 
     @Override
     public Set<OWLLiteral> getDataPropertyValues(OWLNamedIndividual ind, OWLDataProperty pe) {
+        live();
         throw unsupported("data property values");
     }
 
@@ -566,17 +680,20 @@ public final class MarvoltReasoner extends OWLReasonerBase {
 
     @Override
     public Node<OWLObjectPropertyExpression> getTopObjectPropertyNode() {
+        live();
         return OWLObjectPropertyNode.getTopNode();
     }
 
     @Override
     public Node<OWLObjectPropertyExpression> getBottomObjectPropertyNode() {
+        live();
         return OWLObjectPropertyNode.getBottomNode();
     }
 
     @Override
     public NodeSet<OWLObjectPropertyExpression> getSubObjectProperties(OWLObjectPropertyExpression pe,
                                                                       boolean direct) {
+        live();
         return pe.isOWLBottomObjectProperty() ? new OWLObjectPropertyNodeSet()
                                               : new OWLObjectPropertyNodeSet(OWLObjectPropertyNode.getBottomNode());
     }
@@ -584,69 +701,82 @@ public final class MarvoltReasoner extends OWLReasonerBase {
     @Override
     public NodeSet<OWLObjectPropertyExpression> getSuperObjectProperties(OWLObjectPropertyExpression pe,
                                                                         boolean direct) {
+        live();
         return pe.isOWLTopObjectProperty() ? new OWLObjectPropertyNodeSet()
                                            : new OWLObjectPropertyNodeSet(OWLObjectPropertyNode.getTopNode());
     }
 
     @Override
     public Node<OWLObjectPropertyExpression> getEquivalentObjectProperties(OWLObjectPropertyExpression pe) {
+        live();
         return new OWLObjectPropertyNode(pe);
     }
 
     @Override
     public NodeSet<OWLObjectPropertyExpression> getDisjointObjectProperties(OWLObjectPropertyExpression pe) {
+        live();
         return new OWLObjectPropertyNodeSet();
     }
 
     @Override
     public Node<OWLObjectPropertyExpression> getInverseObjectProperties(OWLObjectPropertyExpression pe) {
+        live();
         throw unsupported("inverse properties");
     }
 
     @Override
     public NodeSet<OWLClass> getObjectPropertyDomains(OWLObjectPropertyExpression pe, boolean direct) {
+        live();
         throw unsupported("property domains");
     }
 
     @Override
     public NodeSet<OWLClass> getObjectPropertyRanges(OWLObjectPropertyExpression pe, boolean direct) {
+        live();
         throw unsupported("property ranges");
     }
 
     @Override
     public Node<OWLDataProperty> getTopDataPropertyNode() {
+        live();
         return OWLDataPropertyNode.getTopNode();
     }
 
     @Override
     public Node<OWLDataProperty> getBottomDataPropertyNode() {
+        live();
         return OWLDataPropertyNode.getBottomNode();
     }
 
     @Override
     public NodeSet<OWLDataProperty> getSubDataProperties(OWLDataProperty pe, boolean direct) {
+        live();
         return pe.isOWLBottomDataProperty() ? new OWLDataPropertyNodeSet()
                                             : new OWLDataPropertyNodeSet(OWLDataPropertyNode.getBottomNode());
     }
 
     @Override
     public NodeSet<OWLDataProperty> getSuperDataProperties(OWLDataProperty pe, boolean direct) {
+        live();
         return pe.isOWLTopDataProperty() ? new OWLDataPropertyNodeSet()
                                          : new OWLDataPropertyNodeSet(OWLDataPropertyNode.getTopNode());
     }
 
     @Override
     public Node<OWLDataProperty> getEquivalentDataProperties(OWLDataProperty pe) {
+        live();
         return new OWLDataPropertyNode(pe);
     }
 
     @Override
     public NodeSet<OWLDataProperty> getDisjointDataProperties(OWLDataPropertyExpression pe) {
+        live();
         return new OWLDataPropertyNodeSet();
     }
 
     @Override
     public NodeSet<OWLClass> getDataPropertyDomains(OWLDataProperty pe, boolean direct) {
+        live();
         throw unsupported("data property domains");
     }
 }
