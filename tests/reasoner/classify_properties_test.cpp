@@ -77,7 +77,7 @@ class Generator {
             uniform(0.0, 0.12), uniform(0.005, 0.03), uniform(0.05, 0.15), uniform(0.0, 0.006)};
     n_ = n;
     pool_ = std::max(1, n / 4);
-    specs_.assign(n, Spec{});
+    plans_.assign(n, Plan{});
     for (int i = 0; i < n; ++i) make_concept(i);
     // Negations are drawn once every concept's kind is known: they name
     // primitive concepts, that is, members of named-equivalence groups
@@ -88,15 +88,15 @@ class Generator {
       return h;
     };
     for (int i = 0; i < n; ++i)
-      for (MvrEntityPtr e : specs_[i].equiv) leader[find(handle(i))] = find(e);
+      for (MvrEntityPtr e : plans_[i].equiv) leader[find(handle(i))] = find(e);
     std::set<MvrEntityPtr> defined_groups = {find(kTop)};
     for (int i = 0; i < n; ++i)
-      if (specs_[i].defined) defined_groups.insert(find(handle(i)));
+      if (plans_[i].defined) defined_groups.insert(find(handle(i)));
     for (int i = 0; i < n; ++i)
       if (!defined_groups.count(find(handle(i)))) negatable_.push_back(handle(i));
     Terminology t;
     for (int i = 0; i < n; ++i) {
-      Spec &s = specs_[i];
+      Plan &s = plans_[i];
       if (!s.synonym) s.body += negations() + restrictions(i, 0);
       std::string line = "concept " + std::to_string(handle(i));
       if (s.defined) line += " defined";
@@ -114,7 +114,7 @@ class Generator {
   }
 
  private:
-  struct Spec {
+  struct Plan {
     bool defined = false, synonym = false;
     std::set<MvrEntityPtr> told, equiv;
     std::string body;  // atoms; negations and restrictions come later
@@ -143,7 +143,7 @@ class Generator {
   MvrEntityPtr pooled() { return handle(number(0, pool_ - 1)); }
 
   void make_concept(int i) {
-    Spec &s = specs_[i];
+    Plan &s = plans_[i];
     MvrEntityPtr c = handle(i);
     // A concept already named by a group member keeps its description.
     if (s.equiv.empty() && chance(mix_.synonym)) {
@@ -163,9 +163,9 @@ class Generator {
       // concept's own block, so the pool never shares a description with
       // universal restrictions.
       MvrEntityPtr e = chance(0.03) ? kBottom : other(i);
-      if (e != c && (e < kFirstConcept || !specs_[e - kFirstConcept].synonym)) {
+      if (e != c && (e < kFirstConcept || !plans_[e - kFirstConcept].synonym)) {
         s.equiv.insert(e);
-        if (e >= kFirstConcept) specs_[e - kFirstConcept].equiv.insert(c);
+        if (e >= kFirstConcept) plans_[e - kFirstConcept].equiv.insert(c);
       }
     }
     s.defined = chance(mix_.defined);
@@ -213,7 +213,7 @@ class Generator {
   std::mt19937 rng_;
   Mix mix_{};
   int n_ = 0, pool_ = 1;
-  std::vector<Spec> specs_;
+  std::vector<Plan> plans_;
   Handles negatable_;
 };
 
