@@ -1,5 +1,6 @@
 // Result arrays: one cached long[] per length 1 to 32, shared by every native
 // result of that length, and the helpers that fill them.
+#include "containers/alloc.h"
 #include "jni/binding.h"
 
 namespace {
@@ -31,6 +32,14 @@ jlongArray jni_result_array(JNIEnv *env, uint32_t n) {
   }
   cache[n] = global;
   return global;
+}
+
+MvrJniLongBuffer::MvrJniLongBuffer(size_t n) : inline_{}, data_(inline_) {
+  if (n > kInline) data_ = static_cast<jlong *>(mvr::mem_calloc(n, sizeof(jlong)));
+}
+
+MvrJniLongBuffer::~MvrJniLongBuffer() {
+  if (data_ != inline_) mvr::mem_free(data_);
 }
 
 jlongArray jni_vector_to_long_array(JNIEnv *env, const MvrEntityPtrVector *v) {

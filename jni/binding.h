@@ -9,6 +9,8 @@
 
 #include <jni.h>
 
+#include <cstddef>
+
 #include "marvolt.h"
 
 // Classes, fields and methods of the Java side, resolved once by JNI_OnLoad
@@ -89,6 +91,25 @@ jlongArray jni_result_array(JNIEnv *env, uint32_t n);
 // Null for a null or empty vector, else jni_result_array(count) holding its
 // elements in order.
 jlongArray jni_vector_to_long_array(JNIEnv *env, const MvrEntityPtrVector *v);
+// A native buffer of n longs, zeroed: on the stack up to kInline elements,
+// from the engine's allocator above. Natives copy Java arrays through one
+// (Get/SetLongArrayRegion) instead of holding the array's elements while the
+// engine works, which would keep the garbage collector waiting for every
+// other Java thread. data() is null when the memory cannot be had.
+class MvrJniLongBuffer {
+ public:
+  explicit MvrJniLongBuffer(size_t n);
+  ~MvrJniLongBuffer();
+  MvrJniLongBuffer(const MvrJniLongBuffer &) = delete;
+  MvrJniLongBuffer &operator=(const MvrJniLongBuffer &) = delete;
+  jlong *data() const { return data_; }
+
+ private:
+  static constexpr size_t kInline = 64;
+  jlong inline_[kInline];
+  jlong *data_;
+};
+
 // Iteration callbacks: appends the handle to the vector (context); writes the
 // pair at the cursor (context, an MvrJniPairCursor).
 bool jni_collect_handle(void *vector, MvrEntityPtr handle);

@@ -104,8 +104,9 @@ jlongArray handle_list(JNIEnv *env, Fill fill) {
   return a;
 }
 
-// A pair list: a new array of 2n elements filled by walk(cursor) while its
-// elements are held (the walk calls no JNI function).
+// A pair list: a new array of 2n elements filled by walk(cursor). The walk
+// normalizes entries as it goes, so it writes to a native buffer, copied into
+// the array at the end; the array is never held while the engine works.
 template <class Walk>
 jlongArray pair_list(JNIEnv *env, uint32_t n, Walk walk) {
   jlongArray a = env->NewLongArray(static_cast<jsize>(2 * n));
@@ -114,10 +115,15 @@ jlongArray pair_list(JNIEnv *env, uint32_t n, Walk walk) {
     return nullptr;
   }
   if (n == 0) return a;
-  Writing w(env, a);
-  if (!w.elements()) return nullptr;
-  MvrJniPairCursor cursor = {w.elements(), w.elements() + 2 * n};
+  MvrJniLongBuffer pairs(2 * size_t{n});
+  if (!pairs.data()) {
+    env->DeleteLocalRef(a);
+    jni_throw_out_of_memory(env, "a pair list");
+    return nullptr;
+  }
+  MvrJniPairCursor cursor = {pairs.data(), pairs.data() + 2 * size_t{n}};
   walk(&cursor);
+  env->SetLongArrayRegion(a, 0, static_cast<jsize>(2 * n), pairs.data());
   return a;
 }
 

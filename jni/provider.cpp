@@ -16,20 +16,20 @@ constexpr int kMaxNesting = 1000;
 
 MvrJniProviderContext *context_of(void *context) { return static_cast<MvrJniProviderContext *>(context); }
 
-// Runs read(elements, length) on the array's elements (critical access,
-// released without copying back). False with an exception pending when the
-// elements cannot be had.
+// Runs read(elements, length) on a copy of the array's elements; read may do
+// engine work, so the array itself is not held meanwhile. False with an
+// exception pending when the copy cannot be had.
 template <class Read>
 bool read_elements(JNIEnv *env, jlongArray array, Read read) {
   jsize n = env->GetArrayLength(array);
   if (n == 0) return true;
-  auto *elements = static_cast<const jlong *>(env->GetPrimitiveArrayCritical(array, nullptr));
-  if (!elements) {
+  MvrJniLongBuffer elements(static_cast<size_t>(n));
+  if (!elements.data()) {
     jni_throw_out_of_memory(env, "array elements");
     return false;
   }
-  read(elements, n);
-  env->ReleasePrimitiveArrayCritical(array, const_cast<jlong *>(elements), JNI_ABORT);
+  env->GetLongArrayRegion(array, 0, n, elements.data());
+  read(static_cast<const jlong *>(elements.data()), n);
   return true;
 }
 
