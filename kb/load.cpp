@@ -1,6 +1,9 @@
 // Depth-first loading of the terminology and the load context.
 #include "kb/load.h"
 
+#include <cstring>
+
+#include "containers/alloc.h"
 #include "containers/vector.h"
 #include "description/sem_desc.h"
 #include "kb/subsumers.h"
@@ -52,12 +55,60 @@ void mvr_kb_load(MvrKb *kb, const MvrAxiomProvider *provider, MvrKbLoadContext *
   mvr_kb_load_individuals(kb, provider, 1);
 }
 
-MvrConceptEntry *mvr_kb_load_concept(MvrKb *kb, MvrEntityPtr c, const MvrAxiomProvider *provider,
-                                     MvrKbLoadContext *context) {
-  if (MvrConceptEntry *known = mvr_kb_find_concept(kb, c)) {
-    revisit(c, context);
-    return known;
+namespace {
+
+// One concept whose loading is under way: its told subsumers are loaded by
+// position, then its named equivalences (the count of each fixed when its
+// loop starts, as loading does not change the vectors).
+struct Frame {
+  MvrEntityPtr c;
+  MvrConceptEntry *entry;
+  uint32_t start;  // length of `order` when c's loading began
+  uint32_t i;      // next position in the current vector
+  uint32_t n;      // number of positions of the current vector
+  bool equivalences;
+};
+
+// The walk's stack: shallow hierarchies stay in the inline frames; deeper ones
+// grow on the heap, so the depth is bounded by memory only.
+class FrameStack {
+ public:
+  FrameStack() = default;
+  FrameStack(const FrameStack &) = delete;
+  FrameStack &operator=(const FrameStack &) = delete;
+  ~FrameStack() {
+    if (frames_ != inline_) mvr::mem_free(frames_);
   }
+  uint32_t size() const { return size_; }
+  Frame &top() { return frames_[size_ - 1]; }
+  void pop() { --size_; }
+  // Room for one more frame; false when memory ran out.
+  bool make_room() {
+    if (size_ < capacity_) return true;
+    uint32_t capacity = capacity_ * 2;
+    void *p = frames_ == inline_ ? mvr::mem_alloc(sizeof(Frame) * capacity)
+                                 : mvr::mem_realloc(frames_, sizeof(Frame) * capacity);
+    if (!p) return false;
+    if (frames_ == inline_) std::memcpy(p, inline_, sizeof(inline_));
+    frames_ = static_cast<Frame *>(p);
+    capacity_ = capacity;
+    return true;
+  }
+  void push(const Frame &f) { frames_[size_++] = f; }
+
+ private:
+  static constexpr uint32_t kInline = 64;
+  Frame inline_[kInline];
+  Frame *frames_ = inline_;
+  uint32_t size_ = 0;
+  uint32_t capacity_ = kInline;
+};
+
+// Begins loading c, which has no entry yet: asks its description and creates
+// its entry, then pushes its frame (room for it was made). NULL when memory
+// ran out (nothing is pushed).
+MvrConceptEntry *begin(MvrKb *kb, MvrEntityPtr c, const MvrAxiomProvider *provider, MvrKbLoadContext *context,
+                       FrameStack *stack) {
   uint32_t start = context->order->count;
   MvrSubsumers told{0, nullptr, nullptr};
   MvrSemDesc *description = mvr_axiom_provider_get_concept_description(provider, c, &told);
@@ -69,31 +120,82 @@ MvrConceptEntry *mvr_kb_load_concept(MvrKb *kb, MvrEntityPtr c, const MvrAxiomPr
   }
   MvrConceptEntry *entry = mvr_kb_add_concept_entry(kb, c, description, told);
   if (!entry) return nullptr;
-
-  // The record's vectors are read by position: recursive loading does not
-  // change them (merging comes after loading).
   const MvrSubsumers *s = &entry->subsumers;
-  uint32_t n = s->told_subsumers ? s->told_subsumers->count : 0;
-  for (uint32_t i = 0; i < n; ++i) {
-    MvrEntityPtr t = s->told_subsumers->storage[i];
-    MvrConceptEntry *parent = mvr_kb_load_concept(kb, t, provider, context);
-    if (parent && !mvr_subsumers_has_named_equivalence(s, t)) parent->subsumers.flags |= mvr::kToldSubsumer;
-  }
-  uint32_t m = s->named_equivalences ? s->named_equivalences->count : 0;
-  for (uint32_t i = 0; i < m; ++i) {
-    MvrEntityPtr e = s->named_equivalences->storage[i];
-    // Told equivalent to bottom from this side; bottom's record may not say so.
-    if (e == kb->vocabulary.bottom && c != e) kb->flags |= mvr::kKbBottomEquivalence;
-    mvr_kb_load_concept(kb, e, provider, context);
-  }
-
-  mvr_subsumption_cache_add_told(context->cache, c, entry->description);
-  uint8_t language = mvr_kb_language_of(entry->description, kb->vocabulary.bottom);
-  // Bottom may name itself; any other concept that names bottom is unsatisfiable.
-  if (c == kb->vocabulary.bottom) language &= static_cast<uint8_t>(~mvr::kKbBottomAtom);
-  kb->flags |= language;
-  finish(kb, c, start, context);
+  stack->push({c, entry, start, 0, s->told_subsumers ? s->told_subsumers->count : 0, false});
   return entry;
+}
+
+// Completes the concept of the top frame once all its subsumers and
+// equivalences are loaded.
+void complete(MvrKb *kb, const Frame &f, MvrKbLoadContext *context) {
+  mvr_subsumption_cache_add_told(context->cache, f.c, f.entry->description);
+  uint8_t language = mvr_kb_language_of(f.entry->description, kb->vocabulary.bottom);
+  // Bottom may name itself; any other concept that names bottom is unsatisfiable.
+  if (f.c == kb->vocabulary.bottom) language &= static_cast<uint8_t>(~mvr::kKbBottomAtom);
+  kb->flags |= language;
+  finish(kb, f.c, f.start, context);
+}
+
+// A told subsumer or named equivalence of the top frame's concept has been
+// loaded (child is its entry, NULL when memory ran out): a told subsumer that
+// is not also a named equivalence gets the told-subsumer flag.
+void returned(Frame &f, MvrConceptEntry *child) {
+  const MvrSubsumers *s = &f.entry->subsumers;
+  if (!f.equivalences) {
+    MvrEntityPtr t = s->told_subsumers->storage[f.i];
+    if (child && !mvr_subsumers_has_named_equivalence(s, t)) child->subsumers.flags |= mvr::kToldSubsumer;
+  }
+  ++f.i;
+}
+
+}  // namespace
+
+// Depth-first, with an explicit stack in place of recursion: the order of
+// provider calls, revisits and completions is that of the recursive walk
+// (told subsumers, then named equivalences, each loaded before the next).
+MvrConceptEntry *mvr_kb_load_concept(MvrKb *kb, MvrEntityPtr c, const MvrAxiomProvider *provider,
+                                     MvrKbLoadContext *context) {
+  if (MvrConceptEntry *known = mvr_kb_find_concept(kb, c)) {
+    revisit(c, context);
+    return known;
+  }
+  FrameStack stack;
+  MvrConceptEntry *root = begin(kb, c, provider, context, &stack);
+  while (stack.size()) {
+    Frame &f = stack.top();
+    const MvrSubsumers *s = &f.entry->subsumers;
+    if (!f.equivalences && f.i == f.n) {
+      f.equivalences = true;
+      f.i = 0;
+      f.n = s->named_equivalences ? s->named_equivalences->count : 0;
+    }
+    if (f.i == f.n) {
+      Frame done = f;
+      complete(kb, done, context);
+      stack.pop();
+      if (stack.size()) returned(stack.top(), done.entry);
+      continue;
+    }
+    MvrEntityPtr next;
+    if (!f.equivalences) {
+      next = s->told_subsumers->storage[f.i];
+    } else {
+      next = s->named_equivalences->storage[f.i];
+      // Told equivalent to bottom from this side; bottom's record may not say so.
+      if (next == kb->vocabulary.bottom && f.c != next) kb->flags |= mvr::kKbBottomEquivalence;
+    }
+    if (MvrConceptEntry *known = mvr_kb_find_concept(kb, next)) {
+      revisit(next, context);
+      returned(f, known);
+      continue;
+    }
+    // Without room for its frame the concept is left for a later request
+    // (the listed concepts are all requested), like any lost fact.
+    // begin may push (and move the frames): f is not used after it.
+    MvrConceptEntry *child = stack.make_room() ? begin(kb, next, provider, context, &stack) : nullptr;
+    if (!child) returned(stack.top(), nullptr);
+  }
+  return root;
 }
 
 void mvr_kb_load_terminology(MvrKb *kb, const MvrAxiomProvider *provider, MvrKbLoadContext *context) {
