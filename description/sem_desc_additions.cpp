@@ -106,6 +106,24 @@ bool mvr_sem_desc_add_uv(MvrSemDesc *d, MvrEntityPtr role, const MvrSemDesc *f) 
   return add_uv_unchecked(d, role, f, true);
 }
 
+// Above this many (target, source) pairs a bulk addition of handles finds
+// duplicates through a set instead of searching the target for each handle.
+constexpr uint64_t kSearchedPairs = 256;
+
+// A set of the handles of v, with room for `more`; NULL when memory runs out.
+static MvrEntityTable *held_set(const MvrEntityPtrVector *v, uint32_t more) {
+  MvrEntityTable *set = uhset_alloc_MvrEntityTable();
+  if (!set) return nullptr;
+  uint64_t room = static_cast<uint64_t>(v->count) + more;
+  bool ok = room <= 0x40000000u && uhash_resize_MvrEntityTable(set, static_cast<uint32_t>(room)) == 0;
+  for (uint32_t i = 0; ok && i < v->count; ++i) ok = uhset_insert_MvrEntityTable(set, v->storage[i], nullptr) >= 0;
+  if (!ok) {
+    uhash_free_MvrEntityTable(set);
+    return nullptr;
+  }
+  return set;
+}
+
 static bool add_handles(MvrSemDesc *d, const MvrSemDesc *o, DescKind kind, uint8_t marks) {
   const MvrSemDescComponent *from = mvr::component(o, kind);
   if (!from) return false;
@@ -117,7 +135,29 @@ static bool add_handles(MvrSemDesc *d, const MvrSemDesc *o, DescKind kind, uint8
     return true;
   }
   bool changed = false;
-  for (uint32_t i = 0; i < from->handles.count; ++i) {
+  uint32_t i = 0;
+  // Past a few handles the search for duplicates goes through a set of what
+  // the target holds, built for this addition only; the handles are appended
+  // in the same order either way. When the set cannot be built or grow, the
+  // rest is searched for in the vector.
+  if (static_cast<uint64_t>(to->handles.count) * from->handles.count > kSearchedPairs) {
+    if (MvrEntityTable *held = held_set(&to->handles, from->handles.count)) {
+      for (; i < from->handles.count; ++i) {
+        MvrEntityPtr h = from->handles.storage[i];
+        int32_t code = uhset_insert_MvrEntityTable(held, h, nullptr);
+        if (code < 0) break;
+        if (code == 0) continue;
+        if (HandleVec::push(&to->handles, h)) {
+          i = from->handles.count;
+          break;
+        }
+        mvr::clear_marks(d, marks);
+        changed = true;
+      }
+      uhash_free_MvrEntityTable(held);
+    }
+  }
+  for (; i < from->handles.count; ++i) {
     MvrEntityPtr h = from->handles.storage[i];
     if (HandleVec::index_of(&to->handles, h) != MVR_NOT_FOUND) continue;
     if (HandleVec::push(&to->handles, h)) break;
