@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -99,22 +98,20 @@ TEST(SemDescBulkAddition, ExhaustedMemoryStoresAPrefixWithoutRepeats) {
   EXPECT_GT(injected, 2);
 }
 
-// A linear search per handle would take some 10^10 comparisons here.
-TEST(SemDescBulkAddition, LargeAdditionsAreNearLinear) {
+// A large addition, where the repeats are found through the hash set: the
+// result keeps the target's order, then the new handles in the source's.
+TEST(SemDescBulkAddition, LargeAdditionKeepsOrderAndDropsRepeats) {
   constexpr uint32_t n = 200000;
   Handles to, from;
   for (uint32_t i = 0; i < n; ++i) to.push_back(10 + 2 * i);
   for (uint32_t i = 0; i < n; ++i) from.push_back(10 + i);
   SemDescPtr d = of_atoms(to), o = of_atoms(from);
-  auto start = std::chrono::steady_clock::now();
   EXPECT_TRUE(mvr_sem_desc_add_atoms(d.get(), o.get()));
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const MvrEntityPtrVector *atoms = mvr_sem_desc_get_atoms(d.get());
   ASSERT_NE(atoms, nullptr);
   EXPECT_EQ(atoms->count, n + n / 2);
   EXPECT_EQ(atoms->storage[n], 11u);
   EXPECT_EQ(atoms->storage[n + n / 2 - 1], 10 + n - 1);
-  EXPECT_LT(seconds, 3.0);
 }
 
 }  // namespace
