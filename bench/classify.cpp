@@ -164,7 +164,7 @@ void BM_Load(benchmark::State &state, Shape shape) {
 void BM_Classify(benchmark::State &state, Shape shape) {
   const auto n = static_cast<uint32_t>(state.range(0));
   Terminology t = generate(shape, n);
-  double ns = 0, tests = 0, cached = 0, sat = 0, unsatisfiable = 0;
+  double ns = 0, tests = 0, sat = 0, unsatisfiable = 0;
   double normal_forms = 0, peak = 0, peak_beyond = 0;
   {
     MvrReasoner *r = load(&t);
@@ -189,8 +189,7 @@ void BM_Classify(benchmark::State &state, Shape shape) {
     ns += ns_between(begin, Clock::now());
     state.PauseTiming();
     const mvr::ClassificationCounters &c = r->counters;
-    tests = static_cast<double>(c.cache_answers + c.computed);
-    cached = static_cast<double>(c.cache_answers);
+    tests = static_cast<double>(c.computed);
     sat = static_cast<double>(c.satisfiability_tests);
     unsatisfiable = unsatisfiable_count(r);
     mvr_reasoner_free(r);
@@ -199,7 +198,6 @@ void BM_Classify(benchmark::State &state, Shape shape) {
   const double concepts = tbox_concepts(t);
   state.counters["ns_per_concept"] = ns / static_cast<double>(state.iterations()) / concepts;
   state.counters["tests_per_concept"] = tests / concepts;
-  state.counters["cache_share"] = tests > 0 ? cached / tests : 0;
   state.counters["sat_tests_per_concept"] = sat / concepts;
   state.counters["unsatisfiable"] = unsatisfiable;
   state.counters["nf_bytes_per_concept"] = normal_forms / concepts;

@@ -19,36 +19,11 @@
 #include <cstdint>
 
 #include "marvolt.h"
+#include "tests/support/told_chain.h"
 
 namespace {
 
-constexpr MvrEntityPtr kTop = 1, kBottom = 2, kBase = 100;
-
-struct Chain {
-  uint32_t n;
-};
-
-MvrVocabulary vocabulary(void *) { return {kTop, kBottom}; }
-
-MvrEntityPtrVector *concepts(void *context) {
-  const auto *g = static_cast<const Chain *>(context);
-  MvrEntityPtrVector *v = vector_alloc_MvrEntityPtr();
-  vector_reserve_capacity_MvrEntityPtr(v, g->n);
-  for (uint32_t i = g->n; i >= 1; --i) vector_push_MvrEntityPtr(v, kBase + i);
-  return v;
-}
-
-MvrSemDesc *concept_description(void *context, MvrEntityPtr c, MvrSubsumers *subsumers) {
-  const auto *g = static_cast<const Chain *>(context);
-  MvrSemDesc *d = mvr_sem_desc_alloc();
-  if (c > kBase + 1 && c <= kBase + g->n) {
-    mvr_subsumers_add_told(subsumers, c - 1);
-    mvr_sem_desc_add_atom(d, c - 1);
-  }
-  return d;
-}
-
-MvrEntityPtrVector *no_individuals(void *) { return nullptr; }
+using mvr::test::ToldChain;
 
 void per_concept(benchmark::State &state, uint32_t n) {
   state.counters["ns_per_concept"] =
@@ -57,10 +32,28 @@ void per_concept(benchmark::State &state, uint32_t n) {
   state.counters["concepts"] = n;
 }
 
+// Times `measure(reasoner)` on a freshly loaded reasoner of the chain of
+// state.range(0) concepts; loading and release are outside the timing.
+template <class Measure>
+void on_fresh_reasoner(benchmark::State &state, Measure measure) {
+  ToldChain chain(static_cast<uint32_t>(state.range(0)));
+  MvrAxiomProvider *provider = chain.provider();
+  for (auto _ : state) {
+    state.PauseTiming();
+    MvrReasoner *r = mvr_reasoner_alloc(provider);
+    state.ResumeTiming();
+    measure(r, chain.size());
+    state.PauseTiming();
+    mvr_reasoner_free(r);
+    state.ResumeTiming();
+  }
+  mvr_axiom_provider_free(provider);
+  per_concept(state, chain.size());
+}
+
 void BM_DeepChainLoad(benchmark::State &state) {
-  Chain g{static_cast<uint32_t>(state.range(0))};
-  MvrAxiomProvider *provider =
-      mvr_axiom_provider_alloc(&g, vocabulary, concepts, concept_description, no_individuals, nullptr, nullptr);
+  ToldChain chain(static_cast<uint32_t>(state.range(0)));
+  MvrAxiomProvider *provider = chain.provider();
   for (auto _ : state) {
     MvrReasoner *r = mvr_reasoner_alloc(provider);
     state.PauseTiming();
@@ -68,42 +61,18 @@ void BM_DeepChainLoad(benchmark::State &state) {
     state.ResumeTiming();
   }
   mvr_axiom_provider_free(provider);
-  per_concept(state, g.n);
+  per_concept(state, chain.size());
 }
 
 void BM_DeepChainNormalForms(benchmark::State &state) {
-  Chain g{static_cast<uint32_t>(state.range(0))};
-  MvrAxiomProvider *provider =
-      mvr_axiom_provider_alloc(&g, vocabulary, concepts, concept_description, no_individuals, nullptr, nullptr);
-  for (auto _ : state) {
-    state.PauseTiming();
-    MvrReasoner *r = mvr_reasoner_alloc(provider);
+  on_fresh_reasoner(state, [](MvrReasoner *r, uint32_t n) {
     MvrKb *kb = mvr_reasoner_get_kb(r);
-    state.ResumeTiming();
-    for (uint32_t i = 1; i <= g.n; ++i) benchmark::DoNotOptimize(mvr_kb_normalized_concept(kb, kBase + i));
-    state.PauseTiming();
-    mvr_reasoner_free(r);
-    state.ResumeTiming();
-  }
-  mvr_axiom_provider_free(provider);
-  per_concept(state, g.n);
+    for (uint32_t i = 1; i <= n; ++i) benchmark::DoNotOptimize(mvr_kb_normalized_concept(kb, ToldChain::concept_at(i)));
+  });
 }
 
 void BM_DeepChainClassify(benchmark::State &state) {
-  Chain g{static_cast<uint32_t>(state.range(0))};
-  MvrAxiomProvider *provider =
-      mvr_axiom_provider_alloc(&g, vocabulary, concepts, concept_description, no_individuals, nullptr, nullptr);
-  for (auto _ : state) {
-    state.PauseTiming();
-    MvrReasoner *r = mvr_reasoner_alloc(provider);
-    state.ResumeTiming();
-    mvr_reasoner_classify(r);
-    state.PauseTiming();
-    mvr_reasoner_free(r);
-    state.ResumeTiming();
-  }
-  mvr_axiom_provider_free(provider);
-  per_concept(state, g.n);
+  on_fresh_reasoner(state, [](MvrReasoner *r, uint32_t) { mvr_reasoner_classify(r); });
 }
 
 BENCHMARK(BM_DeepChainLoad)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);

@@ -118,15 +118,22 @@ inline Summary role_bit(MvrEntityPtr role, uint64_t kind, uint64_t detail) {
   return bit_of(role * 0x100000001B3ull + detail, kind);
 }
 
+// The bits of a description's atoms and negated atoms, the same on both
+// sides: each of a subsumer's must be among the subsumee's.
+Summary name_bits(const MvrSemDesc *d) {
+  Summary bits{{0, 0, 0, 0}};
+  const MvrEntityPtrVector *atoms = mvr_sem_desc_get_atoms(d), *negs = mvr_sem_desc_get_negs(d);
+  for (uint32_t i = 0; i < size_of(atoms); ++i) bits.add(bit_of(atoms->storage[i], 0));
+  for (uint32_t i = 0; i < size_of(negs); ++i) bits.add(bit_of(negs->storage[i], kNegBits));
+  return bits;
+}
+
 // The summary of a subsumee: every constituent's bits. An at-least on R sets
 // the steps up to its own (it meets any smaller bound), an at-most the steps
 // from its own up; a universal filler that is bottom, or an at-most 0, meets
 // any restriction on the role's fillers, which no bit can say: all bits.
 Summary subsumee_bits(const MvrSemDesc *d, MvrEntityPtr bottom) {
-  Summary bits{{0, 0, 0, 0}};
-  const MvrEntityPtrVector *atoms = mvr_sem_desc_get_atoms(d), *negs = mvr_sem_desc_get_negs(d);
-  for (uint32_t i = 0; i < size_of(atoms); ++i) bits.add(bit_of(atoms->storage[i], 0));
-  for (uint32_t i = 0; i < size_of(negs); ++i) bits.add(bit_of(negs->storage[i], kNegBits));
+  Summary bits = name_bits(d);
   const MvrCardinalityRoleVector *gts = mvr_sem_desc_get_gts(d), *lts = mvr_sem_desc_get_lts(d);
   const MvrUniversalRoleVector *uvs = mvr_sem_desc_get_uvs(d);
   for (uint32_t i = 0; i < size_of(gts); ++i) {
@@ -154,10 +161,7 @@ Summary subsumee_bits(const MvrSemDesc *d, MvrEntityPtr bottom) {
 // The summary of a subsumer: the bits of the constituents a subsumee must
 // match. Trivial bounds (at-least 0, unbounded at-most) ask nothing.
 Summary subsumer_bits(const MvrSemDesc *d) {
-  Summary bits{{0, 0, 0, 0}};
-  const MvrEntityPtrVector *atoms = mvr_sem_desc_get_atoms(d), *negs = mvr_sem_desc_get_negs(d);
-  for (uint32_t i = 0; i < size_of(atoms); ++i) bits.add(bit_of(atoms->storage[i], 0));
-  for (uint32_t i = 0; i < size_of(negs); ++i) bits.add(bit_of(negs->storage[i], kNegBits));
+  Summary bits = name_bits(d);
   const MvrCardinalityRoleVector *gts = mvr_sem_desc_get_gts(d), *lts = mvr_sem_desc_get_lts(d);
   const MvrUniversalRoleVector *uvs = mvr_sem_desc_get_uvs(d);
   for (uint32_t i = 0; i < size_of(gts); ++i) {

@@ -11,11 +11,9 @@
 
 namespace mvr {
 
-// What classification did, for benchmarks: subsumption questions answered
-// without a structural test, structural tests computed, and concepts whose
-// satisfiability was read.
+// What classification did, for benchmarks: structural tests computed, and
+// concepts whose satisfiability was read.
 struct ClassificationCounters {
-  uint64_t cache_answers;
   uint64_t computed;
   uint64_t satisfiability_tests;
 };

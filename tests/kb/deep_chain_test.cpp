@@ -10,42 +10,13 @@
 
 #include "kb/load_fixture.h"
 #include "marvolt.h"
+#include "support/taxonomy_walk.h"
+#include "support/told_chain.h"
 
 namespace mvr::test {
 namespace {
 
-constexpr MvrEntityPtr kTop = 1, kBottom = 2, kBase = 100;
-
-struct Chain {
-  uint32_t n;
-};
-
-MvrVocabulary chain_vocabulary(void *) { return {kTop, kBottom}; }
-
-MvrEntityPtrVector *chain_concepts(void *context) {
-  const auto *g = static_cast<const Chain *>(context);
-  MvrEntityPtrVector *v = vector_alloc_MvrEntityPtr();
-  vector_reserve_capacity_MvrEntityPtr(v, g->n);
-  for (uint32_t i = g->n; i >= 1; --i) vector_push_MvrEntityPtr(v, kBase + i);
-  return v;
-}
-
-MvrSemDesc *chain_description(void *context, MvrEntityPtr c, MvrSubsumers *subsumers) {
-  const auto *g = static_cast<const Chain *>(context);
-  MvrSemDesc *d = mvr_sem_desc_alloc();
-  if (c > kBase + 1 && c <= kBase + g->n) {
-    mvr_subsumers_add_told(subsumers, c - 1);
-    mvr_sem_desc_add_atom(d, c - 1);
-  }
-  return d;
-}
-
-MvrEntityPtrVector *no_individuals(void *) { return nullptr; }
-
-MvrAxiomProvider *chain_provider(Chain *g) {
-  return mvr_axiom_provider_alloc(g, chain_vocabulary, chain_concepts, chain_description, no_individuals, nullptr,
-                                  nullptr);
-}
+constexpr MvrEntityPtr kTop = ToldChain::kTop, kBottom = ToldChain::kBottom, kBase = ToldChain::kBase;
 
 // Runs f on a thread with a 256 KB stack.
 template <class F>
@@ -63,23 +34,13 @@ void on_small_stack(F f) {
   pthread_attr_destroy(&attr);
 }
 
-std::vector<MvrEntityPtr> direct_subsumers(MvrReasoner *r, MvrEntityPtr c) {
-  std::vector<MvrEntityPtr> out;
-  MvrEntityIterator it{&out, [](void *context, MvrEntityPtr h) {
-                         static_cast<std::vector<MvrEntityPtr> *>(context)->push_back(h);
-                         return true;
-                       }};
-  mvr_reasoner_iterate_subsumers(r, c, false, &it);
-  return out;
-}
-
 // Loading walks the chain in post-order (the root first, the first listed
 // concept last), flags every inner concept as a told subsumer and no concept
 // as cyclic, and records each told fact.
 TEST(DeepChain, LoadsTheOrderOfTheRecursiveWalkOnASmallStack) {
   constexpr uint32_t n = 100000;
-  Chain g{n};
-  MvrAxiomProvider *provider = chain_provider(&g);
+  ToldChain chain(n);
+  MvrAxiomProvider *provider = chain.provider();
   bool checked = false;
   on_small_stack([&] {
     LoadedKb k(provider);
@@ -106,14 +67,14 @@ TEST(DeepChain, LoadsTheOrderOfTheRecursiveWalkOnASmallStack) {
 // classifies, each concept under the one above it.
 TEST(DeepChain, ClassifiesADeepChainOnASmallStack) {
   constexpr uint32_t n = 2500;
-  Chain g{n};
-  MvrAxiomProvider *provider = chain_provider(&g);
+  ToldChain chain(n);
+  MvrAxiomProvider *provider = chain.provider();
   std::vector<std::vector<MvrEntityPtr>> parents;
   on_small_stack([&] {
     MvrReasoner *r = mvr_reasoner_alloc(provider);
     if (!r) return;
     mvr_reasoner_classify(r);
-    for (uint32_t i : {1u, 2u, 1000u, 2345u, n}) parents.push_back(direct_subsumers(r, kBase + i));
+    for (uint32_t i : {1u, 2u, 1000u, 2345u, n}) parents.push_back(reported(mvr_reasoner_iterate_subsumers, r, kBase + i));
     mvr_reasoner_free(r);
   });
   mvr_axiom_provider_free(provider);

@@ -98,7 +98,7 @@ std::string order_text(const Handles &order) {
 void expect_written_parents(MvrReasoner *r, const Expected &e) {
   SCOPED_TRACE("concept " + std::to_string(e.concept_handle));
   if (!e.equivalents.empty()) {
-    Handles got = taxonomy_equivalents(r, e.concept_handle);
+    Handles got = reported_equivalents(r, e.concept_handle);
     std::sort(got.begin(), got.end());
     EXPECT_EQ(got, e.equivalents);
   }
@@ -107,7 +107,7 @@ void expect_written_parents(MvrReasoner *r, const Expected &e) {
   for (MvrEntityPtr want : e.parents) {
     bool found = false;
     for (MvrEntityPtr p : parents) {
-      Handles node = taxonomy_equivalents(r, p);
+      Handles node = reported_equivalents(r, p);
       found |= std::find(node.begin(), node.end(), want) != node.end();
     }
     EXPECT_TRUE(found) << "missing parent " << want;

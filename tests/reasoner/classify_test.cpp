@@ -165,11 +165,10 @@ TEST(Classification, RunsOnce) {
   ReasonerPtr r = reasoner_of(source);
   mvr_reasoner_classify(r.get());
   ClassificationCounters after_first = r->counters;
-  EXPECT_GT(after_first.cache_answers + after_first.computed, 0u);
+  EXPECT_GT(after_first.computed, 0u);
   mvr_reasoner_classify(r.get());
   subsumers(r.get(), 12, true);
   EXPECT_TRUE(mvr_reasoner_is_coherent(r.get()));
-  EXPECT_EQ(r->counters.cache_answers, after_first.cache_answers);
   EXPECT_EQ(r->counters.computed, after_first.computed);
 }
 

@@ -7,6 +7,7 @@
 
 #include "marvolt.h"
 #include "reasoner/reasoner.h"
+#include "support/taxonomy_walk.h"
 #include "support/test_provider.h"
 
 namespace mvr::test {
@@ -23,19 +24,6 @@ inline ReasonerPtr reasoner_of(TestProvider &source) {
   ReasonerPtr r(provider ? mvr_reasoner_alloc(provider) : nullptr);
   mvr_axiom_provider_free(provider);
   return r;
-}
-
-// What a taxonomy walk (subsumers or subsumed, direct ones only) reports for
-// c, in the order reported.
-inline std::vector<MvrEntityPtr> reported(void (*walk)(MvrReasoner *, MvrEntityPtr, bool, const MvrEntityIterator *),
-                                          MvrReasoner *r, MvrEntityPtr c) {
-  std::vector<MvrEntityPtr> out;
-  MvrEntityIterator it{&out, [](void *context, MvrEntityPtr h) {
-                         static_cast<std::vector<MvrEntityPtr> *>(context)->push_back(h);
-                         return true;
-                       }};
-  walk(r, c, false, &it);
-  return out;
 }
 
 }  // namespace mvr::test

@@ -148,15 +148,6 @@ class PairwiseTruth {
   std::string unstable_, intransitive_;
 };
 
-inline std::vector<MvrEntityPtr> taxonomy_equivalents(MvrReasoner *r, MvrEntityPtr c) {
-  std::vector<MvrEntityPtr> out;
-  MvrEntityIterator it{&out, [](void *context, MvrEntityPtr h) {
-                         static_cast<std::vector<MvrEntityPtr> *>(context)->push_back(h);
-                         return true;
-                       }};
-  mvr_reasoner_iterate_equivalents(r, c, &it);
-  return out;
-}
 
 inline std::string set_text(const std::set<MvrEntityPtr> &s) {
   std::string out = "{";
@@ -174,7 +165,7 @@ inline std::vector<std::string> taxonomy_differences(MvrReasoner *r, const Pairw
                                                      size_t limit = 8) {
   std::vector<std::string> out;
   MvrVocabulary v = mvr_kb_get_vocabulary(mvr_reasoner_get_kb(r));
-  std::vector<MvrEntityPtr> bottom_list = taxonomy_equivalents(r, v.bottom);
+  std::vector<MvrEntityPtr> bottom_list = reported_equivalents(r, v.bottom);
   std::set<MvrEntityPtr> in_bottom(bottom_list.begin(), bottom_list.end());
   auto classes = [&](const std::vector<MvrEntityPtr> &handles, std::string *unknown) {
     std::set<MvrEntityPtr> s;
@@ -195,7 +186,7 @@ inline std::vector<std::string> taxonomy_differences(MvrReasoner *r, const Pairw
                                                   : "satisfiable but an equivalent of bottom"));
       continue;
     }
-    std::vector<MvrEntityPtr> eq = taxonomy_equivalents(r, c);
+    std::vector<MvrEntityPtr> eq = reported_equivalents(r, c);
     std::set<MvrEntityPtr> got_eq(eq.begin(), eq.end());
     if (got_eq != truth.equivalents(c)) {
       out.push_back(who + "equivalents " + set_text(got_eq) + ", pairwise " + set_text(truth.equivalents(c)));

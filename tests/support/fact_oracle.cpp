@@ -15,6 +15,7 @@
 #include <sstream>
 #include <thread>
 
+#include "support/taxonomy_walk.h"
 #include "support/test_provider.h"
 
 extern char **environ;
@@ -162,26 +163,6 @@ class LogParser {
   size_t i_ = 0;
 };
 
-std::vector<MvrEntityPtr> walk(void (*iterate)(MvrReasoner *, MvrEntityPtr, bool, const MvrEntityIterator *),
-                               MvrReasoner *r, MvrEntityPtr c) {
-  std::vector<MvrEntityPtr> out;
-  MvrEntityIterator it{&out, [](void *context, MvrEntityPtr h) {
-                         static_cast<std::vector<MvrEntityPtr> *>(context)->push_back(h);
-                         return true;
-                       }};
-  iterate(r, c, false, &it);
-  return out;
-}
-
-std::vector<MvrEntityPtr> equivalents(MvrReasoner *r, MvrEntityPtr c) {
-  std::vector<MvrEntityPtr> out;
-  MvrEntityIterator it{&out, [](void *context, MvrEntityPtr h) {
-                         static_cast<std::vector<MvrEntityPtr> *>(context)->push_back(h);
-                         return true;
-                       }};
-  mvr_reasoner_iterate_equivalents(r, c, &it);
-  return out;
-}
 
 struct ReasonerFree {
   void operator()(MvrReasoner *r) const { mvr_reasoner_free(r); }
@@ -320,7 +301,7 @@ EngineRun classify_with_engine(const aln::Terminology &t) {
   auto class_key = [&](MvrEntityPtr h) -> std::string {
     auto it = key_of_handle.find(h);
     if (it != key_of_handle.end()) return it->second;
-    std::vector<MvrEntityPtr> handles = equivalents(r.get(), h);
+    std::vector<MvrEntityPtr> handles = reported_equivalents(r.get(), h);
     std::set<std::string> names;
     for (MvrEntityPtr e : handles) names.insert(aln::concept_name(t, e));
     std::string key = names.empty() ? "unplaced " + aln::concept_name(t, h) : key_of(names);
@@ -335,8 +316,8 @@ EngineRun classify_with_engine(const aln::Terminology &t) {
     if (tax.members.count(key) == 0 || tax.parents.count(key)) continue;
     tax.parents[key];
     tax.children[key];
-    for (MvrEntityPtr p : walk(mvr_reasoner_iterate_subsumers, r.get(), h)) tax.parents[key].insert(class_key(p));
-    for (MvrEntityPtr c : walk(mvr_reasoner_iterate_subsumed, r.get(), h)) tax.children[key].insert(class_key(c));
+    for (MvrEntityPtr p : reported(mvr_reasoner_iterate_subsumers, r.get(), h)) tax.parents[key].insert(class_key(p));
+    for (MvrEntityPtr c : reported(mvr_reasoner_iterate_subsumed, r.get(), h)) tax.children[key].insert(class_key(c));
   }
   return run;
 }
