@@ -1022,6 +1022,99 @@ MVR_API MvrSemDesc *mvr_reasoner_sem_desc_difference(MvrReasoner *reasoner, cons
                                                      const MvrSemDesc *b);
 MVR_API MvrCoverResult mvr_reasoner_sem_desc_covering(MvrReasoner *reasoner, const MvrSemDesc *a);
 
+/* ==== Ranking ====
+ *
+ * The best k offers for one request in one call: each offer (a loaded
+ * individual) is scored as the matchmaking services above would score it,
+ * and only the offers returned get descriptions, and only when asked for.
+ *
+ * For each offer, with the offer as supply and the request as demand:
+ *   - the offer is INCONSISTENT_OFFER when its normal form is unsatisfiable,
+ *     and every offer is INCONSISTENT_REQUEST when the request is (penalties
+ *     NaN, no descriptions);
+ *   - otherwise it is COMPATIBLE when mvr_reasoner_sem_desc_is_compatible
+ *     holds: `missing` is the abduction of the request against it, `keep` the
+ *     whole request, `give_up` empty, give_up_penalty 0;
+ *   - otherwise INCOMPATIBLE: `keep` and `give_up` are the contraction of the
+ *     request against it (give_up_penalty its penalty) and `missing` is the
+ *     abduction of `keep` against it;
+ *   - for every consistent offer, `bonus` is mvr_sem_desc_bonus of the offer
+ *     against the request.
+ * Every penalty equals, bit for bit, the one these services give.
+ *
+ * Order: COMPATIBLE, then INCOMPATIBLE, then INCONSISTENT_OFFER, then
+ * INCONSISTENT_REQUEST; within INCOMPATIBLE by increasing give-up penalty;
+ * within both consistent groups then by increasing missing penalty, then by
+ * decreasing bonus penalty; ties keep the order the offers were given in
+ * (the list's order, or the bucket order of mvr_kb_iterate_individual_ptrs_type
+ * for a mask). The first min(k, offers) of this order are returned.
+ *
+ * Threads: the ranking may split the offers over several threads of its own,
+ * which end before the call returns; the result is the same for every thread
+ * count. Before any thread starts, the call normalizes in place everything
+ * the scan reads (the request's and the offers' normal forms, and the stored
+ * concepts contraction consults), so no thread writes shared state; the
+ * reasoner itself must still be used by one caller at a time. */
+
+typedef enum MvrRankStatus {
+  MVR_RANK_COMPATIBLE = 0,
+  MVR_RANK_INCOMPATIBLE = 1,
+  MVR_RANK_INCONSISTENT_OFFER = 2,
+  MVR_RANK_INCONSISTENT_REQUEST = 3
+} MvrRankStatus;
+
+/* Flag bits of MvrRankOptions.flags. */
+#define MVR_RANK_EXPLAIN 0x01u /* build missing, keep and give_up for the offers returned */
+#define MVR_RANK_BONUS 0x02u   /* build bonus for the offers returned */
+
+/* How to rank. A NULL options pointer means {k = 0, threads = 1, flags = 0}. */
+typedef struct MvrRankOptions {
+  uint32_t k;       /* how many offers to return; 0 returns all of them */
+  uint32_t threads; /* threads to score with: 1 the caller's alone, 0 one per core */
+  uint32_t flags;   /* MVR_RANK_* bits */
+} MvrRankOptions;
+
+/* One ranked offer. The descriptions are new and owned by the ranking (freed
+ * by mvr_ranking_free); each is NULL unless its flag asked for it and the
+ * offer is consistent. Penalties are NaN for inconsistent offers and for an
+ * inconsistent request; bonus_penalty is filled for every consistent offer
+ * returned, whether or not MVR_RANK_BONUS is set. */
+typedef struct MvrRankedOffer {
+  MvrEntityPtr offer;
+  MvrRankStatus status;
+  double missing_penalty;
+  double give_up_penalty;
+  double bonus_penalty;
+  MvrSemDesc *missing;
+  MvrSemDesc *keep;
+  MvrSemDesc *give_up;
+  MvrSemDesc *bonus;
+} MvrRankedOffer;
+
+/* The result of a ranking: `count` offers in rank order. */
+typedef struct MvrRanking {
+  size_t count;
+  MvrRankedOffer *offers;
+} MvrRanking;
+
+/* Ranks offers for request (a description in normal form, only read). The
+ * offers are the `offer_count` handles of `offers` (repeats are ranked once
+ * per occurrence; a handle that is not loaded stands for an empty
+ * description), or, when `offers` is NULL, every loaded individual whose type
+ * matches type_mask (0 matches none). A new ranking, owned by the caller, or
+ * NULL when reasoner or request is NULL or memory runs out (then nothing is
+ * leaked). None of this classifies. */
+MVR_API MvrRanking *mvr_reasoner_rank(MvrReasoner *reasoner, const MvrSemDesc *request, const MvrEntityPtr *offers,
+                                      size_t offer_count, uint8_t type_mask, const MvrRankOptions *options);
+/* The same with individual `request`'s normal form as the request (an
+ * individual that is not loaded stands for an empty description). The
+ * request individual is ranked like any other offer when it is among them. */
+MVR_API MvrRanking *mvr_reasoner_individual_rank(MvrReasoner *reasoner, MvrEntityPtr request,
+                                                 const MvrEntityPtr *offers, size_t offer_count, uint8_t type_mask,
+                                                 const MvrRankOptions *options);
+/* Frees the ranking with every description it holds. NULL is ignored. */
+MVR_API void mvr_ranking_free(MvrRanking *ranking);
+
 #ifdef __cplusplus
 }
 #endif
