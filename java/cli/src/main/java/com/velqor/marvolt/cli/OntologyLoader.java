@@ -1,6 +1,7 @@
 package com.velqor.marvolt.cli;
 
 import java.nio.file.Files;
+import java.nio.file.InvalidPathException;
 import java.nio.file.Path;
 import java.util.regex.Pattern;
 import com.velqor.marvolt.owl.OntologyDocumentException;
@@ -17,11 +18,16 @@ import org.semanticweb.owlapi.model.OWLOntologyLoaderConfiguration;
 final class OntologyLoader {
     private OntologyLoader() {}
 
-    static OWLOntology load(Path file) {
-        String argument = file.toString();
+    static OWLOntology load(String argument) {
         if (URL_ARGUMENT.matcher(argument).find()) {
             throw new CliException(CliException.INPUT, argument
-                + ": is a URL; marvolt reads ontologies from local files, so download it first");
+                + ": is a URL; marvolt reads ontologies from local files only, so download it first");
+        }
+        Path file;
+        try {
+            file = Path.of(argument);
+        } catch (InvalidPathException e) {
+            throw new CliException(CliException.INPUT, argument + ": no such file");
         }
         if (!Files.exists(file)) {
             throw new CliException(CliException.INPUT, file + ": no such file");
@@ -43,7 +49,7 @@ final class OntologyLoader {
         }
     }
 
-    /** A scheme and "//", or a "file:" prefix: a URL, not a path. */
+    /** A scheme and "/" or "//", or a "file:" prefix: a URL, not a path. */
     private static final Pattern URL_ARGUMENT = Pattern.compile("^([A-Za-z][A-Za-z0-9+.-]*:/{1,2}|file:)");
 
     /** A parser message on one line: whitespace runs collapsed, long texts cut. */

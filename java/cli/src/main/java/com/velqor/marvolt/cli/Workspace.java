@@ -1,7 +1,6 @@
 package com.velqor.marvolt.cli;
 
 import com.velqor.marvolt.Matchmaker;
-import java.nio.file.Path;
 import java.util.ArrayDeque;
 import java.util.Comparator;
 import java.util.Deque;
@@ -29,12 +28,12 @@ import org.semanticweb.owlapi.search.EntitySearcher;
  * on the command line and in the output.
  */
 final class Workspace implements AutoCloseable {
-    private final Path file;
+    private final String file;
     private final OWLOntology ontology;
     private final Progress progress;
     private final Engine engine;
 
-    private Workspace(Path file, OWLOntology ontology, Progress progress, Engine engine) {
+    private Workspace(String file, OWLOntology ontology, Progress progress, Engine engine) {
         this.file = file;
         this.ontology = ontology;
         this.progress = progress;
@@ -42,14 +41,14 @@ final class Workspace implements AutoCloseable {
     }
 
     /** Reads and maps the ontology; the reasoner is built on first use. */
-    static Workspace open(Path file, Progress progress) {
+    static Workspace open(String file, Progress progress) {
         OWLOntology ontology = progress.step("loading " + file, () -> OntologyLoader.load(file));
         Engine engine = progress.step("mapping to the engine's fragment", () -> Engine.map(ontology));
         return new Workspace(file, ontology, progress, engine);
     }
 
     String fileName() {
-        return file.toString();
+        return file;
     }
 
     OWLOntology ontology() {

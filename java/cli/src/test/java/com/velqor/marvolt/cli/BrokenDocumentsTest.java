@@ -40,9 +40,13 @@ class BrokenDocumentsTest {
     private record Run(int code, String out, String err) {}
 
     private static Run classify(Path file) {
+        return classify(file.toString());
+    }
+
+    private static Run classify(String argument) {
         StringWriter out = new StringWriter();
         StringWriter err = new StringWriter();
-        int code = Marvolt.execute(new String[] {"classify", file.toString()},
+        int code = Marvolt.execute(new String[] {"classify", argument},
                 new PrintWriter(out), new PrintWriter(err));
         return new Run(code, out.toString(), err.toString());
     }
@@ -126,9 +130,10 @@ class BrokenDocumentsTest {
     }
 
     @Test
-    void aUrlArgumentIsNamedAsSuch() {
-        Run run = classify(Path.of("https://example.org/onto.owl"));
+    void aUrlArgumentIsNamedAsGiven() {
+        String url = "https://example.org/onto.owl";
+        Run run = classify(url);
         assertEquals(3, run.code());
-        assertTrue(run.err().contains(": is a URL;"), run.err());
+        assertTrue(run.err().startsWith("marvolt: " + url + ": is a URL;"), run.err());
     }
 }
