@@ -16,7 +16,9 @@
  *     valid until the description is freed or one of its components is
  *     created or dropped (the rule of the C getters). The spans are const:
  *     edits go through the member functions, which keep the marks right.
- *   - Results (abduction, covering, ...) are aggregates of owning members.
+ *   - Results (abduction, covering, ...) are aggregates of owning members;
+ *     a ranking is a move-only owner and a range of ranked_offer, whose
+ *     descriptions are views into it.
  *   - reasoner owns an MvrReasoner; kb_view borrows its knowledge base.
  *   - Walks take a callable: it may return void (go on) or something
  *     convertible to bool (false stops). An exception it throws stops the
@@ -35,11 +37,13 @@
 #ifndef MARVOLT_HPP
 #define MARVOLT_HPP
 
+#include <concepts>
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <iterator>
 #include <new>
+#include <ranges>
 #include <span>
 #include <type_traits>
 #include <utility>
@@ -520,6 +524,150 @@ inline covering cover(desc_view request, kb_view kb) {
   return covering::adopt(mvr_sem_desc_cover(request.get(), kb.get()));
 }
 
+// ==== Ranking ====
+
+enum class rank_status {
+  compatible = MVR_RANK_COMPATIBLE,
+  incompatible = MVR_RANK_INCOMPATIBLE,
+  inconsistent_offer = MVR_RANK_INCONSISTENT_OFFER,
+  inconsistent_request = MVR_RANK_INCONSISTENT_REQUEST,
+};
+
+// How to rank: the best k offers (0: all), on `threads` threads (0: one per
+// core), with the descriptions the MVR_RANK_* flags ask for.
+struct rank_options {
+  uint32_t k = 0;
+  uint32_t threads = 1;
+  uint32_t flags = 0;
+};
+
+// The offers given as every loaded individual whose type matches the mask.
+struct type_mask {
+  uint8_t bits;
+};
+
+// One offer of a ranking, borrowed from it. The description views are null
+// unless their flag asked for them and the offer is consistent; penalties are
+// NaN where marvolt.h says so.
+class ranked_offer {
+ public:
+  constexpr explicit ranked_offer(const MvrRankedOffer &o) noexcept : o_(&o) {}
+  const MvrRankedOffer &get() const noexcept { return *o_; }
+
+  entity offer() const noexcept { return o_->offer; }
+  rank_status status() const noexcept { return static_cast<rank_status>(o_->status); }
+  bool is_consistent() const noexcept {
+    return o_->status == MVR_RANK_COMPATIBLE || o_->status == MVR_RANK_INCOMPATIBLE;
+  }
+  double missing_penalty() const noexcept { return o_->missing_penalty; }
+  double give_up_penalty() const noexcept { return o_->give_up_penalty; }
+  double bonus_penalty() const noexcept { return o_->bonus_penalty; }
+  desc_view missing() const noexcept { return desc_view(o_->missing); }
+  desc_view keep() const noexcept { return desc_view(o_->keep); }
+  desc_view give_up() const noexcept { return desc_view(o_->give_up); }
+  desc_view bonus() const noexcept { return desc_view(o_->bonus); }
+
+ private:
+  const MvrRankedOffer *o_;
+};
+
+// An owned ranking: a random-access range of ranked_offer in rank order.
+// Moved from, it is empty and holds nothing.
+class ranking {
+ public:
+  class iterator {
+   public:
+    using value_type = ranked_offer;
+    using reference = ranked_offer;
+    using difference_type = std::ptrdiff_t;
+    using iterator_concept = std::random_access_iterator_tag;
+    using iterator_category = std::input_iterator_tag;  // elements are proxies
+
+    constexpr iterator() noexcept = default;
+    constexpr explicit iterator(const MvrRankedOffer *p) noexcept : p_(p) {}
+    ranked_offer operator*() const noexcept { return ranked_offer(*p_); }
+    ranked_offer operator[](difference_type n) const noexcept { return ranked_offer(p_[n]); }
+    iterator &operator++() noexcept { return ++p_, *this; }
+    iterator operator++(int) noexcept { return iterator(p_++); }
+    iterator &operator--() noexcept { return --p_, *this; }
+    iterator operator--(int) noexcept { return iterator(p_--); }
+    iterator &operator+=(difference_type n) noexcept { return p_ += n, *this; }
+    iterator &operator-=(difference_type n) noexcept { return p_ -= n, *this; }
+    friend iterator operator+(iterator i, difference_type n) noexcept { return i += n; }
+    friend iterator operator+(difference_type n, iterator i) noexcept { return i += n; }
+    friend iterator operator-(iterator i, difference_type n) noexcept { return i -= n; }
+    friend difference_type operator-(iterator a, iterator b) noexcept { return a.p_ - b.p_; }
+    friend bool operator==(iterator a, iterator b) noexcept = default;
+    friend auto operator<=>(iterator a, iterator b) noexcept = default;
+
+   private:
+    const MvrRankedOffer *p_ = nullptr;
+  };
+
+  // Takes ownership of a C ranking; NULL (exhausted memory) throws
+  // std::bad_alloc.
+  static ranking adopt(MvrRanking *r) { return ranking(detail::checked(r)); }
+  ranking(ranking &&o) noexcept : r_(std::exchange(o.r_, nullptr)) {}
+  ranking &operator=(ranking &&o) noexcept {
+    if (this != &o) {
+      mvr_ranking_free(r_);
+      r_ = std::exchange(o.r_, nullptr);
+    }
+    return *this;
+  }
+  ranking(const ranking &) = delete;
+  ranking &operator=(const ranking &) = delete;
+  ~ranking() { mvr_ranking_free(r_); }
+
+  const MvrRanking *get() const noexcept { return r_; }
+  // Gives up ownership; the caller frees the result with mvr_ranking_free.
+  MvrRanking *release() noexcept { return std::exchange(r_, nullptr); }
+
+  std::size_t size() const noexcept { return r_ ? r_->count : 0; }
+  bool empty() const noexcept { return size() == 0; }
+  iterator begin() const noexcept { return iterator(r_ ? r_->offers : nullptr); }
+  iterator end() const noexcept { return begin() + static_cast<std::ptrdiff_t>(size()); }
+  ranked_offer operator[](std::size_t i) const noexcept { return ranked_offer(r_->offers[i]); }
+  ranked_offer front() const noexcept { return (*this)[0]; }
+
+ private:
+  explicit ranking(MvrRanking *r) noexcept : r_(r) {}
+  MvrRanking *r_;
+};
+
+namespace detail {
+
+// The handles of a container, contiguous: its own storage when it has one,
+// else a copy.
+template <class Offers>
+class offer_list {
+ public:
+  explicit offer_list(const Offers &offers) {
+    if constexpr (std::ranges::contiguous_range<const Offers> &&
+                  std::is_same_v<std::ranges::range_value_t<Offers>, entity>) {
+      data_ = std::ranges::data(offers);
+      size_ = std::ranges::size(offers);
+    } else {
+      for (auto &&h : offers) copy_.push_back(static_cast<entity>(h));
+      data_ = copy_.data();
+      size_ = copy_.size();
+    }
+  }
+  const entity *data() const noexcept { return data_; }
+  std::size_t size() const noexcept { return size_; }
+
+ private:
+  std::vector<entity> copy_;
+  const entity *data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+template <class Offers>
+concept offer_range = std::ranges::input_range<const Offers> &&
+                      std::convertible_to<std::ranges::range_value_t<Offers>, entity>;
+
+}  // namespace detail
+
 // ==== Reasoner ====
 
 // An owned reasoner. Moved from, it holds nothing and may only be assigned
@@ -629,8 +777,43 @@ class reasoner {
   }
   covering sem_desc_covering(desc_view a) { return covering::adopt(mvr_reasoner_sem_desc_covering(r_, a.get())); }
 
+  // The best offers for a request (a description in normal form, not null, or
+  // an individual's normal form): the offers in a container, in its order (an
+  // empty one ranks nothing), or every loaded individual matching a type mask.
+  // The first options.k of the marketplace order of marvolt.h.
+  template <detail::offer_range Offers>
+  ranking rank(desc_view request, const Offers &offers, const rank_options &options = {}) {
+    detail::offer_list<Offers> list(offers);
+    return rank_raw(request.get(), list.data(), list.size(), 0, options);
+  }
+  ranking rank(desc_view request, type_mask offers, const rank_options &options = {}) {
+    return rank_raw(request.get(), nullptr, 0, offers.bits, options);
+  }
+  template <detail::offer_range Offers>
+  ranking individual_rank(entity request, const Offers &offers, const rank_options &options = {}) {
+    detail::offer_list<Offers> list(offers);
+    return individual_rank_raw(request, list.data(), list.size(), 0, options);
+  }
+  ranking individual_rank(entity request, type_mask offers, const rank_options &options = {}) {
+    return individual_rank_raw(request, nullptr, 0, offers.bits, options);
+  }
+
  private:
   explicit reasoner(MvrReasoner *r) noexcept : r_(r) {}
+
+  // A list of n handles; an empty container may give NULL, which with mask 0
+  // ranks no individual, as the empty list does.
+  ranking rank_raw(const MvrSemDesc *request, const entity *offers, std::size_t n, uint8_t mask,
+                   const rank_options &o) {
+    const MvrRankOptions c{o.k, o.threads, o.flags};
+    return ranking::adopt(mvr_reasoner_rank(r_, request, offers, n, mask, &c));
+  }
+  ranking individual_rank_raw(entity request, const entity *offers, std::size_t n, uint8_t mask,
+                              const rank_options &o) {
+    const MvrRankOptions c{o.k, o.threads, o.flags};
+    return ranking::adopt(mvr_reasoner_individual_rank(r_, request, offers, n, mask, &c));
+  }
+
   MvrReasoner *r_;
 };
 
