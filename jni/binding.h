@@ -121,6 +121,11 @@ bool jni_write_pair(void *cursor, MvrEntityPtr handle, const MvrSemDesc *descrip
 // The same for the individual walks, which also report the type.
 bool jni_write_individual_pair(void *cursor, MvrEntityPtr handle, const MvrSemDesc *description, uint8_t type);
 
+// Reasoner.nRank (natives_ranking.cpp): the ranking of offers for a request
+// (a description, an individual or a concept, after `kind` 0, 1 or 2).
+jlongArray JNICALL jni_rank(JNIEnv *env, jclass, jlong reasoner, jlong request, jlong kind, jlongArray offers,
+                            jlong k, jlong threads, jlong flags);
+
 // Registration tables, in registration order.
 struct MvrJniNativeTable {
   const char *class_name;

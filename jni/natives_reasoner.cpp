@@ -364,6 +364,7 @@ const JNINativeMethod kMethods[] = {
     jni_native("nDescCovering", "(JJ)[J", desc_covering),
     jni_native("nDescDifference", "(JJJ)J", desc_difference),
     jni_native("nDescMaxPenalty", "(J)D", desc_max_penalty),
+    jni_native("nRank", "(JJJ[JJJJ)[J", jni_rank),
 };
 
 }  // namespace

@@ -75,6 +75,8 @@ public class Reasoner implements AutoCloseable {
     private static native long[] nDescCovering(long reasoner, long request);
     private static native long nDescDifference(long reasoner, long first, long second);
     private static native double nDescMaxPenalty(long description);
+    private static native long[] nRank(long reasoner, long request, long kind, long[] offers, long k, long threads,
+                                       long flags);
 
     /** The natives one to one, for the classes of this package and for tests. */
     public static final class Native {
@@ -283,6 +285,25 @@ public class Reasoner implements AutoCloseable {
         /** The largest abduction penalty the description can give. */
         public static double descMaxPenalty(long description) {
             return Reasoner.nDescMaxPenalty(description);
+        }
+
+        /** Request kinds of {@link #rank}. */
+        public static final long RANK_DESCRIPTION = 0, RANK_INDIVIDUAL = 1, RANK_CONCEPT = 2;
+        /** Flags of {@link #rank}: build missing, keep and give up; build the bonus. */
+        public static final long RANK_EXPLAIN = 1, RANK_BONUS = 2;
+
+        /**
+         * The best k offers (0 for all) for the request, a description, an
+         * individual or a concept after {@code kind}, ranked on {@code threads}
+         * threads (0 for one per core), in a new array: the count n, whether
+         * descriptions follow, n records (offer, status, missing, give-up and
+         * bonus penalty bits), then per offer its missing, keep, give-up and
+         * bonus descriptions when a flag asked for them. An unknown request
+         * gives {-1, 0}; an offer not loaded {-2, its position}.
+         */
+        public static long[] rank(long reasoner, long request, long kind, long[] offers, long k, long threads,
+                                  long flags) {
+            return Reasoner.nRank(reasoner, request, kind, offers, k, threads, flags);
         }
     }
 
@@ -841,6 +862,35 @@ public class Reasoner implements AutoCloseable {
             return SemanticDescription.owned(Native.descDifference(live(), SemanticDescription.live(first, "first"),
                                                                    SemanticDescription.live(second, "second")));
         }
+    }
+
+    /** The ranking native for {@link Matchmaker}, for a request description; every offer must be loaded. */
+    long[] rank(SemanticDescription request, long[] offers, int k, int threads, long flags) {
+        synchronized (NativeLock.MONITOR) {
+            long r = live();
+            return ranked(r, SemanticDescription.live(request, "request"), Native.RANK_DESCRIPTION, offers, k,
+                          threads, flags);
+        }
+    }
+
+    /** The same for a request individual or concept ({@code kind}), which the native checks. */
+    long[] rank(long request, long kind, long[] offers, int k, int threads, long flags) {
+        synchronized (NativeLock.MONITOR) {
+            return ranked(live(), request, kind, offers, k, threads, flags);
+        }
+    }
+
+    private static long[] ranked(long r, long request, long kind, long[] offers, int k, int threads, long flags) {
+        long[] out = Native.rank(r, request, kind, offers, k, threads, flags);
+        if (out[0] == -1) {
+            throw new IllegalArgumentException(kind == Native.RANK_CONCEPT
+                ? "concept " + request + " is not a concept of this reasoner"
+                : "individual " + request + " is not loaded in this reasoner");
+        }
+        if (out[0] == -2) {
+            throw new IllegalArgumentException("individual " + offers[(int) out[1]] + " is not loaded in this reasoner");
+        }
+        return out;
     }
 
     /** The largest abduction penalty the description can give as a demand. */
