@@ -2,6 +2,9 @@
 # Runs bin/marvolt once and checks what it did.
 #   run_case.sh golden CODE FILE -- ARGS...   exit CODE, standard output equal to
 #                                             FILE, nothing on standard error
+#   run_case.sh noted CODE FILE PATTERN -- ARGS...
+#                                             the same, but one line on standard
+#                                             error matching PATTERN
 #   run_case.sh fails CODE PATTERN -- ARGS... exit CODE, nothing on standard output,
 #                                             one line on standard error matching
 #                                             the extended regular expression PATTERN
@@ -13,6 +16,7 @@ mode=$1
 shift
 case $mode in
   golden) code=$1; golden=$2; shift 2 ;;
+  noted) code=$1; golden=$2; pattern=$3; shift 3 ;;
   fails) code=$1; pattern=$2; shift 2 ;;
   prints) pattern=$1; shift ;;
   *) echo "run_case.sh: unknown mode $mode" >&2; exit 2 ;;
@@ -40,9 +44,14 @@ if grep -qE '^\s+at [a-zA-Z]|Exception in thread|Caused by:' "$err" "$out"; then
 fi
 
 case $mode in
-  golden)
+  golden|noted)
     [[ $rc -eq $code ]] || fail "$@" "(expected exit $code)"
-    [[ -s $err ]] && fail "$@" "(wrote to standard error)"
+    if [[ $mode == golden ]]; then
+      [[ -s $err ]] && fail "$@" "(wrote to standard error)"
+    else
+      [[ $(wc -l <"$err") -eq 1 ]] || fail "$@" "(expected one line on standard error)"
+      grep -qE "$pattern" "$err" || fail "$@" "(standard error does not match $pattern)"
+    fi
     if [[ ${MARVOLT_UPDATE_GOLDEN:-} == 1 ]]; then
       cp "$out" "$golden"
       echo "updated $golden"

@@ -16,7 +16,7 @@ final class CheckCommand extends ToolCommand {
     public Integer call() {
         PrintWriter out = out();
         try (Progress progress = Progress.forStandardError();
-             Workspace workspace = Workspace.open(ontology.file, progress)) {
+             Workspace workspace = open(progress)) {
             List<Reports.Reported> reported = workspace.reported();
             out.println(workspace.fileName() + ": " + workspace.fragmentCounts());
             for (Reports.Reported axiom : reported) {

@@ -20,7 +20,10 @@ import picocli.CommandLine.Option;
         "%nClassifies the ontology's classes and prints the taxonomy as an indented tree of short names "
             + "(a class under each of its direct superclasses, its subtree shown once; equivalent classes "
             + "on one line, joined by '='), the unsatisfiable classes, whether the ontology is coherent, "
-            + "and a one-line summary of how much of it the engine reasons with."})
+            + "and a one-line summary of how much of it the engine reasons with. When some axiom is left "
+            + "out or approximated, that summary also goes to standard error.",
+        "%nA short name shared by entities of different namespaces is shown as a prefixed name, or "
+            + "as the IRI in angle brackets."})
 final class ClassifyCommand extends ToolCommand {
     @Option(names = "--json", description = "Print the result as JSON.")
     boolean json;
@@ -29,7 +32,7 @@ final class ClassifyCommand extends ToolCommand {
     public Integer call() {
         PrintWriter out = out();
         try (Progress progress = Progress.forStandardError();
-             Workspace workspace = Workspace.open(ontology.file, progress)) {
+             Workspace workspace = open(progress)) {
             workspace.requireSomethingMapped();
             workspace.classify();
             Map<Engine.ClassNode, List<Engine.ClassNode>> children = workspace.taxonomy();
@@ -39,8 +42,8 @@ final class ClassifyCommand extends ToolCommand {
             if (json) {
                 List<Reports.Node> taxonomy = new ArrayList<>();
                 for (Engine.ClassNode node : nodes) {
-                    List<String> parents = workspace.parents(node).stream()
-                        .map(parent -> workspace.name(parent.representative())).toList();
+                    List<Reports.Entity> parents = workspace.parents(node).stream()
+                        .map(parent -> workspace.entity(parent.representative())).toList();
                     taxonomy.add(new Reports.Node(node.classes().stream().map(workspace::entity).toList(), parents));
                 }
                 Json.write(out, new Reports.Classify(workspace.fileName(), coherent,
@@ -53,6 +56,7 @@ final class ClassifyCommand extends ToolCommand {
                 out.println("Coherent: " + (coherent ? "yes" : "no"));
                 out.println("Fragment: " + workspace.fragmentSummary());
             }
+            workspace.noteFragment(err());
         }
         return 0;
     }

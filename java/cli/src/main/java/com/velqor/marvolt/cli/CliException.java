@@ -11,6 +11,8 @@ final class CliException extends RuntimeException {
     static final int INPUT = 3;
     /** An IRI or name that the ontology does not hold. */
     static final int UNKNOWN_IRI = 4;
+    /** Match or cover with no offer to rank or to cover with. */
+    static final int NO_OFFERS = 5;
 
     private final int exitCode;
 

@@ -10,8 +10,10 @@ import com.velqor.marvolt.owl.EntityHandles;
 import com.velqor.marvolt.owl.FragmentMapper;
 import com.velqor.marvolt.owl.FragmentReport;
 import com.velqor.marvolt.owl.MappedOntology;
+import com.velqor.marvolt.owl.MappingOptions;
 import java.util.ArrayList;
 import java.util.Comparator;
+import java.util.HashMap;
 import java.util.HashSet;
 import java.util.LinkedHashMap;
 import java.util.List;
@@ -19,7 +21,12 @@ import java.util.Map;
 import java.util.Set;
 import java.util.TreeSet;
 import org.semanticweb.owlapi.manchestersyntax.renderer.ManchesterOWLSyntaxOWLObjectRendererImpl;
+import org.semanticweb.owlapi.model.OWLAxiom;
 import org.semanticweb.owlapi.model.OWLClass;
+import org.semanticweb.owlapi.model.OWLClassAssertionAxiom;
+import org.semanticweb.owlapi.model.OWLNaryClassAxiom;
+import org.semanticweb.owlapi.model.OWLPropertyAssertionAxiom;
+import org.semanticweb.owlapi.model.OWLSubClassOfAxiom;
 import org.semanticweb.owlapi.model.OWLClassExpression;
 import org.semanticweb.owlapi.model.OWLDataFactory;
 import org.semanticweb.owlapi.model.OWLEntity;
@@ -36,11 +43,13 @@ import org.semanticweb.owlapi.util.ShortFormProvider;
  */
 final class Engine implements AutoCloseable {
     private final MappedOntology mapped;
+    private final Names names;
     private final ManchesterOWLSyntaxOWLObjectRendererImpl renderer = new ManchesterOWLSyntaxOWLObjectRendererImpl();
     private Reasoner reasoner;
 
     private Engine(MappedOntology mapped) {
         this.mapped = mapped;
+        this.names = new Names(mapped.ontology());
         renderer.setShortFormProvider(new ShortFormProvider() {
             @Override
             public String getShortForm(OWLEntity entity) {
@@ -56,13 +65,17 @@ final class Engine implements AutoCloseable {
         return ReasonerMetadata.Native.getVersion();
     }
 
-    static Engine map(OWLOntology ontology) {
-        return new Engine(FragmentMapper.map(ontology));
+    static Engine map(OWLOntology ontology, MappingOptions options) {
+        return new Engine(FragmentMapper.map(ontology, options));
     }
 
-    /** The short name the tool shows for an entity, the one the adapter's string provider gives. */
-    static String name(OWLEntity entity) {
-        return EntityHandles.shortName(entity.getIRI());
+    /** The name the tool shows for an entity: its short name where that is unique. */
+    String name(OWLEntity entity) {
+        return names.of(entity);
+    }
+
+    Names names() {
+        return names;
     }
 
     // ---- the fragment ----
@@ -80,6 +93,42 @@ final class Engine implements AutoCloseable {
         for (FragmentReport.Finding finding : mapped.report().findings()) {
             String status = finding.kind() == FragmentReport.Kind.OUTSIDE ? "outside" : "approximated";
             out.add(new Reports.Reported(status, render(finding.axiom()), finding.reason()));
+        }
+        return out;
+    }
+
+    /**
+     * The findings about the entity: for an individual its class and property
+     * assertions, for a class the axioms that give it superclasses, a
+     * definition or disjoint classes. Counted for every entity on first use.
+     */
+    Reports.Omissions omissions(OWLEntity entity) {
+        if (omissions == null) {
+            omissions = new HashMap<>();
+            for (FragmentReport.Finding finding : mapped.report().findings()) {
+                int column = finding.kind() == FragmentReport.Kind.OUTSIDE ? 0 : 1;
+                for (OWLEntity about : about(finding.axiom())) {
+                    omissions.computeIfAbsent(about, k -> new int[2])[column]++;
+                }
+            }
+        }
+        int[] counts = omissions.getOrDefault(entity, new int[2]);
+        return new Reports.Omissions(counts[0], counts[1]);
+    }
+
+    private Map<OWLEntity, int[]> omissions;
+
+    /** The entities whose descriptions an axiom would shape. */
+    private static Set<OWLEntity> about(OWLAxiom axiom) {
+        Set<OWLEntity> out = new HashSet<>();
+        if (axiom instanceof OWLClassAssertionAxiom a && a.getIndividual().isNamed()) {
+            out.add(a.getIndividual().asOWLNamedIndividual());
+        } else if (axiom instanceof OWLPropertyAssertionAxiom<?, ?> a && a.getSubject().isNamed()) {
+            out.add(a.getSubject().asOWLNamedIndividual());
+        } else if (axiom instanceof OWLSubClassOfAxiom a && !a.getSubClass().isAnonymous()) {
+            out.add(a.getSubClass().asOWLClass());
+        } else if (axiom instanceof OWLNaryClassAxiom a) {
+            a.classExpressions().filter(e -> !e.isAnonymous()).forEach(e -> out.add(e.asOWLClass()));
         }
         return out;
     }
@@ -136,7 +185,7 @@ final class Engine implements AutoCloseable {
                 out.add(c.owlClass);
             }
         }
-        out.sort(Comparator.comparing(Engine::name));
+        out.sort(Comparator.comparing(this::name));
         return out;
     }
 
@@ -160,7 +209,7 @@ final class Engine implements AutoCloseable {
         for (long m : members) {
             classes.add(mapped.owlClass(m));
         }
-        classes.sort(Comparator.<OWLClass, Boolean>comparing(c -> !c.isBuiltIn()).thenComparing(Engine::name));
+        classes.sort(Comparator.<OWLClass, Boolean>comparing(c -> !c.isBuiltIn()).thenComparing(this::name));
         return new ClassNode(List.copyOf(classes));
     }
 

@@ -20,7 +20,8 @@ import picocli.CommandLine.Command;
         footer = {
                 "",
                 "Exit codes: 0 success, 1 (check) axioms outside the fragment, 2 usage,",
-                "3 unreadable or unparsable ontology, 4 unknown IRI or name."})
+                "3 unreadable or unparsable ontology, 4 unknown IRI or name,",
+                "5 (match, cover) no offers to rank or to cover with."})
 public final class Marvolt implements Runnable {
     /** The command line this tool runs in; its commands print to its streams. */
     CommandLine commandLine;
@@ -50,6 +51,16 @@ public final class Marvolt implements Runnable {
         return parent == null ? command.getCommandName() : commandPath(parent) + " " + command.getCommandName();
     }
 
+    /** The word given where a command belongs that names none, or null. */
+    private static String unknownCommand(CommandLine.ParameterException e, CommandLine top) {
+        if (e instanceof CommandLine.UnmatchedArgumentException unmatched && e.getCommandLine() == top
+                && !unmatched.getUnmatched().isEmpty()) {
+            String word = unmatched.getUnmatched().get(0);
+            return word.startsWith("-") ? null : word;
+        }
+        return null;
+    }
+
     /** Runs one command line with the given streams and returns its exit code. */
     public static int execute(String[] args, PrintWriter out, PrintWriter err) {
         Marvolt tool = new Marvolt();
@@ -58,6 +69,12 @@ public final class Marvolt implements Runnable {
         commandLine.setOut(out);
         commandLine.setErr(err);
         commandLine.setParameterExceptionHandler((e, unused) -> {
+            String unknown = unknownCommand(e, commandLine);
+            if (unknown != null) {
+                err.println("marvolt: unknown command '" + unknown + "' (the commands are "
+                    + String.join(", ", commandLine.getSubcommands().keySet()) + "; see 'marvolt --help')");
+                return CliException.USAGE;
+            }
             String command = commandPath(e.getCommandLine());
             err.println(command + ": " + e.getMessage() + " (see '" + command + " --help')");
             return CliException.USAGE;

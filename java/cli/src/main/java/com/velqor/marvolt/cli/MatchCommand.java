@@ -18,7 +18,11 @@ import picocli.CommandLine.Option;
             + "missing, what the request must give up when they clash, and the bonus (what the offer has "
             + "beyond the request), in Manchester syntax with short names.",
         "%nIRI, here and for --offers, is a full IRI, a prefixed name such as :familyRequest, "
-            + "or a short name such as familyRequest."})
+            + "or a short name such as familyRequest; owl:Thing and owl:Nothing (or Thing and Nothing) "
+            + "name the top and bottom classes.",
+        "%nWhen some axiom is left out or approximated, a one-line summary goes to standard error, and a "
+            + "request or offer whose own axioms were among them says so in its entry. With no offer to "
+            + "rank, exits with 5."})
 final class MatchCommand extends ToolCommand {
     @Option(names = "--request", required = true, paramLabel = "IRI",
         description = "The request: an individual, or a named class whose description is the request.")
@@ -41,7 +45,7 @@ final class MatchCommand extends ToolCommand {
         }
         PrintWriter out = out();
         try (Progress progress = Progress.forStandardError();
-             Workspace workspace = Workspace.open(ontology.file, progress)) {
+             Workspace workspace = open(progress)) {
             workspace.requireSomethingMapped();
             OWLEntity requestEntity = workspace.findRequest(request);
             OWLClass offersClass = offers == null ? null : workspace.findClass(offers, "--offers");
@@ -55,13 +59,16 @@ final class MatchCommand extends ToolCommand {
             String requestDescription = workspace.describe(requestEntity);
             if (json) {
                 Json.write(out, new Reports.Match(workspace.fileName(), workspace.entity(requestEntity),
-                    requestDescription, offersClass == null ? null : workspace.entity(offersClass),
-                    ranking.size(), ranked));
+                    requestDescription, workspace.omissions(requestEntity),
+                    offersClass == null ? null : workspace.entity(offersClass), ranking.size(), ranked,
+                    workspace.fragment()));
+                workspace.noteFragment(err());
                 return 0;
             }
             Reports.Entity requestReport = workspace.entity(requestEntity);
             out.println("Request " + Texts.labelled(requestReport.name(), requestReport.label()));
             out.println("  " + Texts.description(requestDescription));
+            printOmitted(out, "  ", workspace.omissions(requestEntity), workspace);
             out.println();
             String of = offersClass == null ? "" : " of " + workspace.name(offersClass);
             out.println(ranking.isEmpty() ? "No offers" + of + " to rank."
@@ -72,19 +79,28 @@ final class MatchCommand extends ToolCommand {
                 out.println();
                 out.printf("%2d. %s%n", offer.rank(), Texts.labelled(offer.offer().name(), offer.offer().label()));
                 out.println("    " + offer.status());
+                printOmitted(out, "    ", offer.omitted(), workspace);
                 if (offer.abduction() == null) {
                     continue;
                 }
                 if (offer.contraction() != null) {
-                    out.println("    give up:  " + Texts.description(offer.contraction().giveUp())
+                    out.println("    give up:  " + Texts.constraint(offer.contraction().giveUp())
                         + "  (penalty " + Texts.penalty(offer.contraction().penalty()) + ")");
                 }
-                out.println("    missing:  " + Texts.description(offer.abduction().missing())
+                out.println("    missing:  " + Texts.constraint(offer.abduction().missing())
                     + "  (penalty " + Texts.penalty(offer.abduction().penalty()) + ")");
-                out.println("    bonus:    " + Texts.description(offer.bonus().extra())
+                out.println("    bonus:    " + Texts.constraint(offer.bonus().extra())
                     + "  (penalty " + Texts.penalty(offer.bonus().penalty()) + ")");
             }
+            workspace.noteFragment(err());
         }
         return 0;
+    }
+
+    /** The line that says a request's or offer's description lacks some of its axioms. */
+    static void printOmitted(PrintWriter out, String indent, Reports.Omissions omitted, Workspace workspace) {
+        if (omitted != null) {
+            out.println(indent + "incomplete: " + Texts.omitted(omitted) + " " + workspace.seeCheck());
+        }
     }
 }

@@ -1,10 +1,12 @@
 package com.velqor.marvolt.cli;
 
+import com.velqor.marvolt.owl.MappingOptions;
 import java.io.PrintWriter;
 import java.util.concurrent.Callable;
 import picocli.CommandLine;
 import picocli.CommandLine.Command;
 import picocli.CommandLine.Mixin;
+import picocli.CommandLine.Option;
 import picocli.CommandLine.ParameterException;
 import picocli.CommandLine.ParentCommand;
 
@@ -16,6 +18,16 @@ abstract class ToolCommand implements Callable<Integer> {
     @Mixin
     OntologyArgument ontology;
 
+    @Option(names = "--approximate",
+        description = "Read axioms just outside the fragment through sound approximations (each one reported "
+            + "by 'marvolt check --approximate') instead of leaving them out.")
+    boolean approximate;
+
+    /** Reads and maps the command's ontology, with approximations when asked for. */
+    Workspace open(Progress progress) {
+        return Workspace.open(ontology.file, progress, approximate ? MappingOptions.APPROXIMATE : MappingOptions.EXACT);
+    }
+
     /** This command's own command line, the one its usage errors name. */
     CommandLine commandLine() {
         return tool.commandLine.getSubcommands().get(getClass().getAnnotation(Command.class).name());
@@ -24,6 +36,11 @@ abstract class ToolCommand implements Callable<Integer> {
     /** Where the command prints its result. */
     PrintWriter out() {
         return tool.commandLine.getOut();
+    }
+
+    /** Where the command reports what it left out. */
+    PrintWriter err() {
+        return tool.commandLine.getErr();
     }
 
     /** A usage error of this command, reported as the option parser reports its own. */

@@ -10,11 +10,13 @@ import java.util.List;
 import java.util.Map;
 import java.util.Optional;
 import java.util.Set;
-import org.semanticweb.owlapi.formats.PrefixDocumentFormat;
+import com.velqor.marvolt.owl.EntityHandles;
+import com.velqor.marvolt.owl.MappingOptions;
+import java.io.PrintWriter;
 import org.semanticweb.owlapi.model.IRI;
 import org.semanticweb.owlapi.model.OWLAnnotation;
 import org.semanticweb.owlapi.model.OWLClass;
-import org.semanticweb.owlapi.model.OWLDocumentFormat;
+import org.semanticweb.owlapi.model.OWLDataFactory;
 import org.semanticweb.owlapi.model.OWLEntity;
 import org.semanticweb.owlapi.model.OWLLiteral;
 import org.semanticweb.owlapi.model.OWLNamedIndividual;
@@ -41,9 +43,9 @@ final class Workspace implements AutoCloseable {
     }
 
     /** Reads and maps the ontology; the reasoner is built on first use. */
-    static Workspace open(String file, Progress progress) {
+    static Workspace open(String file, Progress progress, MappingOptions options) {
         OWLOntology ontology = progress.step("loading " + file, () -> OntologyLoader.load(file));
-        Engine engine = progress.step("mapping to the engine's fragment", () -> Engine.map(ontology));
+        Engine engine = progress.step("mapping to the engine's fragment", () -> Engine.map(ontology, options));
         return new Workspace(file, ontology, progress, engine);
     }
 
@@ -67,8 +69,38 @@ final class Workspace implements AutoCloseable {
 
     /** "154 logical axioms, all mapped" or the counts of what was not, with the way to the reasons. */
     String fragmentSummary() {
+        return fragmentCounts() + (isExact() ? "" : " " + seeCheck());
+    }
+
+    /** Whether every logical axiom was mapped as it stands. */
+    boolean isExact() {
         Reports.Fragment f = fragment();
-        return fragmentCounts() + (f.mapped() == f.logicalAxioms() ? "" : " (see 'marvolt check')");
+        return f.mapped() == f.logicalAxioms();
+    }
+
+    /** The way to the reasons for what the mapping left out or approximated. */
+    String seeCheck() {
+        return "(see 'marvolt check " + fileName() + "')";
+    }
+
+    /**
+     * What the mapping did not take as it stands, as one line on standard
+     * error after a command's answer; nothing when every axiom was mapped.
+     */
+    void noteFragment(PrintWriter err) {
+        if (!isExact()) {
+            err.println("marvolt: " + fileName() + ": " + fragmentSummary());
+        }
+    }
+
+    /**
+     * The axioms about the entity that the mapping left out or approximated:
+     * an individual's assertions, or a class's superclasses, definitions and
+     * disjointness. Null when there are none.
+     */
+    Reports.Omissions omissions(OWLEntity entity) {
+        Reports.Omissions o = engine.omissions(entity);
+        return o.leftOut() == 0 && o.approximated() == 0 ? null : o;
     }
 
     /** The counts alone, for 'marvolt check' itself. */
@@ -160,21 +192,22 @@ final class Workspace implements AutoCloseable {
                 consistent ? new Reports.Abduction(missing, abductionPenalty) : null,
                 status == Matchmaker.Status.INCOMPATIBLE
                     ? new Reports.Contraction(giveUp, keep, contractionPenalty) : null,
-                consistent ? new Reports.Bonus(bonus, bonusPenalty) : null);
+                consistent ? new Reports.Bonus(bonus, bonusPenalty) : null, workspace.omissions(offer));
         }
     }
 
     /** The offers ranked for the request, best first. */
     List<Outcome> match(OWLEntity request, OWLClass offersClass) {
-        return engine.match(request, offers(request, offersClass), progress);
+        return engine.match(request, offers(request, offersClass, "rank"), progress);
     }
 
     Reports.Cover cover(OWLEntity request, OWLClass offersClass) {
-        Engine.Cover cover = engine.cover(request, offers(request, offersClass), progress);
-        return new Reports.Cover(fileName(), entity(request), describe(request), cover.consistentRequest(),
-            offersClass == null ? null : entity(offersClass),
-            cover.selected().stream().map(c -> new Reports.Chosen(entity(c.individual()), c.description())).toList(),
-            cover.uncovered());
+        Engine.Cover cover = engine.cover(request, offers(request, offersClass, "cover with"), progress);
+        return new Reports.Cover(fileName(), entity(request), describe(request), omissions(request),
+            cover.consistentRequest(), offersClass == null ? null : entity(offersClass),
+            cover.selected().stream().map(c -> new Reports.Chosen(entity(c.individual()), c.description(),
+                omissions(c.individual()))).toList(),
+            cover.uncovered(), fragment());
     }
 
     /** The request's description in Manchester syntax. */
@@ -182,12 +215,23 @@ final class Workspace implements AutoCloseable {
         return engine.describe(entity, progress);
     }
 
-    /** The offers: the individuals of the class, or every individual; never the request itself. */
-    private List<OWLNamedIndividual> offers(OWLEntity request, OWLClass offersClass) {
-        return ontology.individualsInSignature(Imports.INCLUDED)
+    /**
+     * The offers: the individuals of the class, or every individual; never the
+     * request itself. None at all is its own failure, so that a script can
+     * tell an empty choice from a ranking.
+     */
+    List<OWLNamedIndividual> offers(OWLEntity request, OWLClass offersClass, String verb) {
+        List<OWLNamedIndividual> offers = ontology.individualsInSignature(Imports.INCLUDED)
             .filter(individual -> !individual.equals(request))
             .filter(individual -> offersClass == null || engine.isInstance(individual, offersClass, progress))
             .sorted(Comparator.comparing(this::name)).toList();
+        if (offers.isEmpty()) {
+            throw new CliException(CliException.NO_OFFERS, "no offers to " + verb + ": " + (offersClass == null
+                ? fileName() + " has no individual other than the request"
+                : "no individual of " + fileName() + " other than the request is an instance of "
+                    + name(offersClass)));
+        }
+        return offers;
     }
 
     // ---- names ----
@@ -195,46 +239,54 @@ final class Workspace implements AutoCloseable {
     /** The request named on the command line: an individual, or else a class. */
     OWLEntity findRequest(String text) {
         Optional<OWLNamedIndividual> individual = find(text, "--request",
-            ontology.individualsInSignature(Imports.INCLUDED).toList(), false);
+            ontology.individualsInSignature(Imports.INCLUDED).toList());
         if (individual.isPresent()) {
             return individual.get();
         }
-        return find(text, "--request", ontology.classesInSignature(Imports.INCLUDED).toList(), false)
+        return find(text, "--request", classes())
             .orElseThrow(() -> new CliException(CliException.UNKNOWN_IRI, "--request " + text
                 + ": no individual or class of " + fileName() + " has that IRI or name"));
     }
 
     OWLClass findClass(String text, String option) {
-        return find(text, option, ontology.classesInSignature(Imports.INCLUDED).toList(), true)
+        return find(text, option, classes())
             .orElseThrow(() -> new CliException(CliException.UNKNOWN_IRI, option + " " + text
                 + ": no class of " + fileName() + " has that IRI or name"));
     }
 
+    /** The ontology's classes, owl:Thing and owl:Nothing always among them. */
+    private List<OWLClass> classes() {
+        OWLDataFactory factory = ontology.getOWLOntologyManager().getOWLDataFactory();
+        Set<OWLClass> out = new LinkedHashSet<>(List.of(factory.getOWLThing(), factory.getOWLNothing()));
+        ontology.classesInSignature(Imports.INCLUDED).forEach(out::add);
+        return List.copyOf(out);
+    }
+
     /**
      * The entity a command-line word names: a full IRI (with or without angle
-     * brackets), a prefixed name of the document's prefixes, or a short name,
-     * which must then be unique.
+     * brackets), a prefixed name of the document's prefixes or of owl:, rdf:,
+     * rdfs: and xsd:, the name the output gives it, or a short name, which
+     * must then be unique.
      */
-    private <E extends OWLEntity> Optional<E> find(String text, String option, List<E> entities,
-            boolean builtIns) {
+    private <E extends OWLEntity> Optional<E> find(String text, String option, List<E> entities) {
         String word = text.strip();
         if (word.startsWith("<") && word.endsWith(">")) {
             word = word.substring(1, word.length() - 1);
         }
         Set<IRI> iris = new LinkedHashSet<>();
         iris.add(IRI.create(word));
-        OWLDocumentFormat format = ontology.getNonnullFormat();
-        if (format instanceof PrefixDocumentFormat prefixes && word.indexOf(':') >= 0
-                && prefixes.containsPrefixMapping(word.substring(0, word.indexOf(':') + 1))) {
-            iris.add(prefixes.getIRI(word));
+        IRI expanded = engine.names().expand(word);
+        if (expanded != null) {
+            iris.add(expanded);
         }
+        String shown = text.strip();
         for (E entity : entities) {
-            if (iris.contains(entity.getIRI())) {
+            if (iris.contains(entity.getIRI()) || shown.equals(name(entity))) {
                 return Optional.of(entity);
             }
         }
         String shortName = word;
-        List<E> named = entities.stream().filter(e -> shortName.equals(name(e))).toList();
+        List<E> named = entities.stream().filter(e -> shortName.equals(EntityHandles.shortName(e.getIRI()))).toList();
         if (named.size() > 1) {
             throw new CliException(CliException.UNKNOWN_IRI, option + " " + text + ": the short name is ambiguous ("
                 + String.join(", ", named.stream().map(e -> e.getIRI().toString()).toList())
@@ -243,9 +295,9 @@ final class Workspace implements AutoCloseable {
         return named.stream().findFirst();
     }
 
-    /** The short name the output uses: the IRI's fragment or last path segment. */
+    /** The name the output uses: the short name where it is unique, else a prefixed name or the IRI. */
     String name(OWLEntity entity) {
-        return Engine.name(entity);
+        return engine.name(entity);
     }
 
     /** The names of a node's classes. */

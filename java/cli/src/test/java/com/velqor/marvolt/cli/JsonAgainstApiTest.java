@@ -106,20 +106,20 @@ class JsonAgainstApiTest {
 
         // Every satisfiable class sits in exactly one node, and each node is the
         // reasoner's class of equivalents with the reasoner's direct superclasses.
-        java.util.Map<String, Set<String>> nodesByName = new java.util.HashMap<>();
+        java.util.Map<String, Set<String>> nodesByIri = new java.util.HashMap<>();
         Set<String> placed = new HashSet<>();
         for (JsonNode node : json.get("taxonomy")) {
             Set<String> classes = iris(node.get("classes"));
             for (String c : classes) {
                 assertTrue(placed.add(c), c + " is in two nodes");
             }
-            nodesByName.put(node.get("classes").get(0).get("name").asText(), classes);
+            nodesByIri.put(node.get("classes").get(0).get("iri").asText(), classes);
         }
         for (JsonNode node : json.get("taxonomy")) {
             long handle = classHandle(node.get("classes").get(0).get("iri").asText());
             assertEquals(nodeOf(handle), iris(node.get("classes")));
             Set<Set<String>> parents = new HashSet<>();
-            node.get("parents").forEach(p -> parents.add(nodesByName.get(p.asText())));
+            node.get("parents").forEach(p -> parents.add(nodesByIri.get(p.get("iri").asText())));
             Set<Set<String>> expected = new HashSet<>();
             for (long s : reasoner.superClasses(handle, true)) {
                 expected.add(nodeOf(s));
