@@ -17,7 +17,7 @@ import org.semanticweb.owlapi.model.OWLNamedIndividual;
  * Matchmaking on a mapped ontology: offers (individuals) ranked for a request
  * (an individual or a named class), and a request covered by the individuals,
  * with every description as an OWL class expression and its Manchester syntax
- * with short names. Ranking is {@link Matchmaker}'s.
+ * with short names. Ranking is {@link Matchmaker#top}'s.
  */
 public final class OwlMatchmaker {
     /** A description as a class expression, its Manchester syntax, and its penalty (NaN where none applies). */
@@ -85,14 +85,28 @@ public final class OwlMatchmaker {
 
     /** Ranks the offers (instances of {@code offersOf}, or all other individuals when null) for the request individual. */
     public List<Match> rank(OWLNamedIndividual request, OWLClass offersOf) {
-        long r = mapping.handle(request);
-        return matches(new Matchmaker(reasoner).rank(r, offers(offersOf, r)));
+        return top(request, offersOf, Integer.MAX_VALUE, Matchmaker.Options.DEFAULT);
     }
 
     /** Ranks the offers (instances of {@code offersOf}, or all individuals when null) for a named class as request. */
     public List<Match> rank(OWLClass request, OWLClass offersOf) {
+        return top(request, offersOf, Integer.MAX_VALUE, Matchmaker.Options.DEFAULT);
+    }
+
+    /**
+     * The best k offers for the request individual, as the first k of
+     * {@link #rank(OWLNamedIndividual, OWLClass)}: ranked in one engine call
+     * (on the options' threads), only the k returned rendered.
+     */
+    public List<Match> top(OWLNamedIndividual request, OWLClass offersOf, int k, Matchmaker.Options options) {
         long r = mapping.handle(request);
-        return matches(new Matchmaker(reasoner).rankForConcept(r, offers(offersOf, -1)));
+        return matches(new Matchmaker(reasoner).top(r, offers(offersOf, r), k, options));
+    }
+
+    /** The best k offers for a named class as request, as the first k of {@link #rank(OWLClass, OWLClass)}. */
+    public List<Match> top(OWLClass request, OWLClass offersOf, int k, Matchmaker.Options options) {
+        long r = mapping.handle(request);
+        return matches(new Matchmaker(reasoner).topForConcept(r, offers(offersOf, -1), k, options));
     }
 
     private List<Match> matches(List<Matchmaker.Match> ranked) {

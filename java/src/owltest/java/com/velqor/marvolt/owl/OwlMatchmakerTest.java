@@ -7,6 +7,7 @@ import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertNull;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
+import com.velqor.marvolt.Matchmaker;
 import com.velqor.marvolt.Matchmaker.Status;
 import java.util.List;
 import org.junit.jupiter.api.AfterEach;
@@ -73,6 +74,15 @@ class OwlMatchmakerTest {
         assertNull(d.missing());
         assertNull(d.giveUp());
         assertNull(d.bonus());
+    }
+
+    @Test
+    void topIsTheFirstKOfTheRanking() {
+        List<OwlMatchmaker.Match> all = matchmaker.rank(ind("request"), null);
+        assertEquals(5, all.size());
+        assertEquals(all.subList(0, 2), matchmaker.top(ind("request"), null, 2, new Matchmaker.Options(0, true)));
+        assertEquals(matchmaker.rank(cls("Laptop"), cls("Computer")).subList(0, 1),
+                     matchmaker.top(cls("Laptop"), cls("Computer"), 1, Matchmaker.Options.DEFAULT));
     }
 
     @Test

@@ -245,19 +245,22 @@ final class Engine implements AutoCloseable {
     }
 
     /**
-     * The offers ranked for the request by the Java API's matchmaker, each
-     * outcome rendered. Offers are handed over by name, so ties stay in name order.
+     * The best k offers for the request, ranked by the Java API's matchmaker
+     * in one engine call on the given threads (0: one per core); only they are
+     * rendered. Offers are handed over by name, so ties stay in name order.
      */
-    List<Workspace.Outcome> match(OWLEntity request, List<OWLNamedIndividual> offers, Progress progress) {
+    List<Workspace.Outcome> match(OWLEntity request, List<OWLNamedIndividual> offers, int k, int threads,
+            Progress progress) {
         Reasoner r = reasoner(progress);
-        List<Long> handles = new ArrayList<>();
+        List<Long> handles = new ArrayList<>(offers.size());
         for (OWLNamedIndividual offer : offers) {
             handles.add(mapped.handle(offer));
         }
         Matchmaker matchmaker = new Matchmaker(r);
+        Matchmaker.Options options = new Matchmaker.Options(threads, true);
         List<Matchmaker.Match> ranking = request.isOWLNamedIndividual()
-            ? matchmaker.rank(mapped.handle(request.asOWLNamedIndividual()), handles)
-            : matchmaker.rankForConcept(mapped.handle(request.asOWLClass()), handles);
+            ? matchmaker.top(mapped.handle(request.asOWLNamedIndividual()), handles, k, options)
+            : matchmaker.topForConcept(mapped.handle(request.asOWLClass()), handles, k, options);
         List<Workspace.Outcome> outcomes = new ArrayList<>();
         for (Matchmaker.Match m : ranking) {
             boolean incompatible = m.status() == Matchmaker.Status.INCOMPATIBLE;

@@ -35,6 +35,10 @@ final class MatchCommand extends ToolCommand {
     @Option(names = "--top", paramLabel = "N", description = "Print only the N best offers.")
     Integer top;
 
+    @Option(names = "--threads", paramLabel = "N", defaultValue = "1",
+        description = "Rank on N threads, 0 for one per core (default: ${DEFAULT-VALUE}); the result is the same.")
+    int threads;
+
     @Option(names = "--json", description = "Print the result as JSON.")
     boolean json;
 
@@ -43,24 +47,28 @@ final class MatchCommand extends ToolCommand {
         if (top != null && top < 1) {
             throw usageError("--top must be at least 1, not " + top);
         }
+        if (threads < 0) {
+            throw usageError("--threads must be 0 (one per core) or more, not " + threads);
+        }
         PrintWriter out = out();
         try (Progress progress = Progress.forStandardError();
              Workspace workspace = open(progress)) {
             workspace.requireSomethingMapped();
             OWLEntity requestEntity = workspace.findRequest(request);
             OWLClass offersClass = offers == null ? null : workspace.findClass(offers, "--offers");
-            List<Workspace.Outcome> ranking = progress.step("matching",
-                () -> workspace.match(requestEntity, offersClass));
-            int shown = top == null ? ranking.size() : Math.min(top, ranking.size());
+            Workspace.Ranking ranking = progress.step("matching",
+                () -> workspace.match(requestEntity, offersClass, top == null ? Integer.MAX_VALUE : top, threads));
             List<Reports.Ranked> ranked = new ArrayList<>();
-            for (int i = 0; i < shown; i++) {
-                ranked.add(ranking.get(i).report(i + 1, workspace));
+            for (Workspace.Outcome outcome : ranking.best()) {
+                ranked.add(outcome.report(ranked.size() + 1, workspace));
             }
+            int shown = ranked.size();
+            int offerCount = ranking.offers();
             String requestDescription = workspace.describe(requestEntity);
             if (json) {
                 Json.write(out, new Reports.Match(workspace.fileName(), workspace.entity(requestEntity),
                     requestDescription, workspace.omissions(requestEntity),
-                    offersClass == null ? null : workspace.entity(offersClass), ranking.size(), ranked,
+                    offersClass == null ? null : workspace.entity(offersClass), offerCount, ranked,
                     workspace.fragment()));
                 workspace.noteFragment(err());
                 return 0;
@@ -71,10 +79,10 @@ final class MatchCommand extends ToolCommand {
             printOmitted(out, "  ", workspace.omissions(requestEntity), workspace);
             out.println();
             String of = offersClass == null ? "" : " of " + workspace.name(offersClass);
-            out.println(ranking.isEmpty() ? "No offers" + of + " to rank."
-                : shown < ranking.size() ? "Best " + shown + " of " + ranking.size() + " offers" + of + ":"
-                : ranking.size() == 1 ? "1 offer" + of + ":"
-                : ranking.size() + " offers" + of + ", best first:");
+            out.println(offerCount == 0 ? "No offers" + of + " to rank."
+                : shown < offerCount ? "Best " + shown + " of " + offerCount + " offers" + of + ":"
+                : offerCount == 1 ? "1 offer" + of + ":"
+                : offerCount + " offers" + of + ", best first:");
             for (Reports.Ranked offer : ranked) {
                 out.println();
                 out.printf("%2d. %s%n", offer.rank(), Texts.labelled(offer.offer().name(), offer.offer().label()));

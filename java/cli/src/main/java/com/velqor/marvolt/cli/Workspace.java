@@ -196,9 +196,13 @@ final class Workspace implements AutoCloseable {
         }
     }
 
-    /** The offers ranked for the request, best first. */
-    List<Outcome> match(OWLEntity request, OWLClass offersClass) {
-        return engine.match(request, offers(request, offersClass, "rank"), progress);
+    /** The best of the offers, best first, and how many offers were ranked. */
+    record Ranking(List<Outcome> best, int offers) {}
+
+    /** The best k offers for the request, ranked on the given threads (0: one per core). */
+    Ranking match(OWLEntity request, OWLClass offersClass, int k, int threads) {
+        List<OWLNamedIndividual> offers = offers(request, offersClass, "rank");
+        return new Ranking(engine.match(request, offers, k, threads, progress), offers.size());
     }
 
     Reports.Cover cover(OWLEntity request, OWLClass offersClass) {
