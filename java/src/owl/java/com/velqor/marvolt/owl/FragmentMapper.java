@@ -49,9 +49,10 @@ import org.semanticweb.owlapi.model.parameters.Imports;
  *       given to the first named member without one; the named members are
  *       named equivalences of each other. Without a class expression, only
  *       named equivalences.
- *   <li>{@code DisjointClasses} of named classes: each gets the others' negations,
- *       a defined class none (its partners' negations of it say the same);
- *       two defined members are outside the fragment.
+ *   <li>{@code DisjointClasses} of named classes: of each pair, a member
+ *       without a definition gets the other's negation where the engine holds
+ *       that negation exactly (below); a pair of which neither member can is
+ *       outside the fragment.
  *   <li>{@code ClassAssertion(C i)}: C joins i's description; individuals
  *       without assertions have the empty description.
  *   <li>{@code ObjectPropertyRange(R C)} and {@code FunctionalObjectProperty(R)}
@@ -59,7 +60,10 @@ import org.semanticweb.owlapi.model.parameters.Imports;
  * </ul>
  *
  * Class expressions: named classes, {@code ObjectIntersectionOf},
- * {@code ObjectComplementOf} of a named class, {@code ObjectAllValuesFrom},
+ * {@code ObjectComplementOf} of a named class that has no definition, neither
+ * its own nor a named equivalent's (the engine keeps negation only on names it
+ * holds as primitive atoms, and drops defined names from normal forms, so the
+ * complement of a defined class would clash with nothing), {@code ObjectAllValuesFrom},
  * {@code ObjectSomeValuesFrom(R owl:Thing)} and the three cardinality
  * restrictions unqualified or qualified by owl:Thing. Every other logical
  * axiom, and every axiom with another construct, is left out and reported; an
@@ -74,6 +78,14 @@ public final class FragmentMapper {
     private final Map<Long, Pending> classes = new LinkedHashMap<>();
     private final Map<Long, DescriptionBuilder> individuals = new LinkedHashMap<>();
     private final List<FragmentReport.Finding> findings = new ArrayList<>();
+    /**
+     * The classes whose complement the engine cannot hold: the members of a
+     * group of named equivalents with a definition (or with owl:Thing or
+     * owl:Nothing among them). The engine keeps negation only on names it
+     * holds as primitive atoms and drops defined names from normal forms, so
+     * ¬A of such a class would never clash with what makes something an A.
+     */
+    private final Set<Long> notNegatable = new LinkedHashSet<>();
     private int mapped;
     private int nonLogical;
 
@@ -118,6 +130,7 @@ public final class FragmentMapper {
         // according to whether the class is defined. (The OWL API's order of
         // axioms has them first anyway, so the order of reading is unchanged.)
         List<OWLAxiom> axioms = AxiomOrder.sorted(ontology.axioms(imports()), classList, roleList, individualList);
+        findNotNegatable(axioms);
         for (OWLAxiom a : axioms) {
             if (a instanceof OWLEquivalentClassesAxiom) {
                 axiom(a);
@@ -138,6 +151,51 @@ public final class FragmentMapper {
         individuals.forEach((h, d) -> t.individual(h, d.content()));
         return new MappedOntology(ontology, this, handles, t.build(),
                                   new FragmentReport(findings, mapped, nonLogical));
+    }
+
+    /**
+     * Collects {@link #notNegatable} before any axiom is read: every named
+     * member of an equivalence that has a class expression, or owl:Thing or
+     * owl:Nothing, and every class joined to one through named equivalences.
+     * Whether a definition is later mapped exactly does not matter: a
+     * definition left out or weakened leaves the class's meaning beyond a
+     * primitive atom all the same.
+     */
+    private void findNotNegatable(List<OWLAxiom> axioms) {
+        Map<Long, Set<Long>> linked = new LinkedHashMap<>();
+        List<Long> seeds = new ArrayList<>();
+        for (OWLAxiom a : axioms) {
+            if (!(a instanceof OWLEquivalentClassesAxiom e)) {
+                continue;
+            }
+            List<Long> named = new ArrayList<>();
+            boolean expression = false;
+            for (OWLClassExpression c : e.getOperandsAsList()) {
+                if (c.isAnonymous()) {
+                    expression = true;
+                } else {
+                    named.add(handles.addClass(c.asOWLClass().getIRI()));
+                    expression |= c.isOWLThing() || c.isOWLNothing();
+                }
+            }
+            for (long c : named) {
+                linked.computeIfAbsent(c, k -> new LinkedHashSet<>()).addAll(named);
+            }
+            if (expression) {
+                seeds.addAll(named);
+            }
+        }
+        while (!seeds.isEmpty()) {
+            long c = seeds.remove(seeds.size() - 1);
+            if (notNegatable.add(c)) {
+                seeds.addAll(linked.getOrDefault(c, Set.of()));
+            }
+        }
+    }
+
+    /** Whether the engine holds ¬c exactly (see {@link #notNegatable}). */
+    private boolean negatable(OWLClassExpression c) {
+        return !notNegatable.contains(handles.addClass(c.asOWLClass().getIRI()));
     }
 
     private Pending pending(OWLClass c) {
@@ -383,44 +441,74 @@ public final class FragmentMapper {
     }
 
     /**
-     * Each member gets the others' negations, except that a defined member
-     * takes none: B ⊑ ¬A alone says that A and B are disjoint, while ¬B in
-     * A's definition would make it ask for more. Two defined members leave
-     * their disjointness to no one, which only an approximation can map.
+     * Each pair of members is disjoint when one of them, not defined, takes
+     * the other's negation, which the engine must hold exactly: B ⊑ ¬A alone
+     * says that A and B are disjoint, while ¬B in A's definition would make
+     * it ask for more. Members that can take each other's negation both do.
+     * A pair of which no member can (a defined class, and one whose
+     * complement the engine cannot hold) is outside the fragment; an
+     * approximation reads the negation of a primitive partner into the
+     * defined member's definition, or else leaves the pair out.
      */
     private void disjoint(OWLDisjointClassesAxiom a, List<OWLClassExpression> ops) {
         List<String> notes = new ArrayList<>();
-        for (OWLClassExpression e : ops) {
-            for (OWLClassExpression other : ops) {
-                if (!other.equals(e) && !e.isOWLNothing() && !other.isOWLNothing() && defined(e)
-                    && (defined(other) || other.isOWLThing())) {
-                    if (!options.approximate()) {
-                        throw new OutsideFragmentException("the disjointness of the defined " + e + " and " + other
-                                                           + " would change a definition; it is outside the fragment");
+        List<OWLClassExpression[]> negations = new ArrayList<>(); // {receiver, negated}; owl:Thing negated is bottom
+        for (int i = 0; i < ops.size(); i++) {
+            for (int j = i + 1; j < ops.size(); j++) {
+                OWLClassExpression e = ops.get(i);
+                OWLClassExpression f = ops.get(j);
+                if (e.isOWLNothing() || f.isOWLNothing()) {
+                    continue;
+                }
+                if (e.isOWLThing() || f.isOWLThing()) { // disjoint with everything: unsatisfiable
+                    OWLClassExpression x = e.isOWLThing() ? f : e;
+                    if (defined(x)) {
+                        onlyApproximated("the disjointness of the defined " + x + " and owl:Thing would change a definition");
+                        notes.add("the disjointness of the defined " + x + " and owl:Thing read as part of its definition");
                     }
-                    notes.add("the disjointness of the defined " + e + " and " + other + " read as part of "
-                              + e + "'s definition");
+                    negations.add(new OWLClassExpression[] {x, e.isOWLThing() ? e : f});
+                    continue;
+                }
+                boolean ef = !defined(e) && negatable(f);
+                boolean fe = !defined(f) && negatable(e);
+                if (ef) {
+                    negations.add(new OWLClassExpression[] {e, f});
+                }
+                if (fe) {
+                    negations.add(new OWLClassExpression[] {f, e});
+                }
+                if (ef || fe) {
+                    continue;
+                }
+                String pair = "the disjointness of " + e + " and " + f;
+                onlyApproximated(pair + " needs the complement of a class with a definition, or a change of a definition");
+                if (defined(e) && negatable(f) || defined(f) && negatable(e)) {
+                    OWLClassExpression x = defined(e) && negatable(f) ? e : f;
+                    OWLClassExpression y = x == e ? f : e;
+                    negations.add(new OWLClassExpression[] {x, y});
+                    notes.add(pair + " read as part of " + x + "'s definition");
+                } else {
+                    notes.add(pair + " left out (" + complementReason(negatable(e) ? f : e) + ")");
                 }
             }
         }
-        for (OWLClassExpression e : ops) {
-            if (e.isOWLNothing() || e.isOWLThing()) {
-                continue;
-            }
-            Pending p = pending(e.asOWLClass());
-            for (OWLClassExpression other : ops) {
-                if (other.equals(e) || other.isOWLNothing() || defined(e) && !defined(other) && !other.isOWLThing()) {
-                    continue;
-                }
-                if (other.isOWLThing()) { // disjoint with everything: unsatisfiable
-                    p.description.atom(EntityHandles.BOTTOM);
-                    p.told.add(EntityHandles.BOTTOM);
-                } else {
-                    p.description.not(handles.addClass(other.asOWLClass().getIRI()));
-                }
+        for (OWLClassExpression[] n : negations) {
+            Pending p = pending(n[0].asOWLClass());
+            if (n[1].isOWLThing()) {
+                p.description.atom(EntityHandles.BOTTOM);
+                p.told.add(EntityHandles.BOTTOM);
+            } else {
+                p.description.not(handles.addClass(n[1].asOWLClass().getIRI()));
             }
         }
         done(a, notes);
+    }
+
+    /** An axiom that only an approximation maps: outside the fragment when mapping exactly. */
+    private void onlyApproximated(String what) {
+        if (!options.approximate()) {
+            throw new OutsideFragmentException(what + "; it is outside the fragment");
+        }
     }
 
     /**
@@ -514,8 +602,14 @@ public final class FragmentMapper {
                 }
                 if (op.isOWLThing()) {
                     d.atom(EntityHandles.BOTTOM);
-                } else if (!op.isOWLNothing()) {
+                } else if (op.isOWLNothing()) {
+                    return;
+                } else if (negatable(op)) {
                     d.not(handles.addClass(op.asOWLClass().getIRI()));
+                } else if (weaken) {
+                    notes.add(e + " left out (" + complementReason(op) + ")"); // owl:Thing is above it
+                } else {
+                    throw new OutsideFragmentException(e + " is outside the fragment: " + complementReason(op));
                 }
             }
             case OBJECT_ALL_VALUES_FROM -> {
@@ -581,6 +675,11 @@ public final class FragmentMapper {
         DescriptionBuilder d = new DescriptionBuilder();
         expression(e, false, d, new ArrayList<>());
         return d.content();
+    }
+
+    private static String complementReason(OWLClassExpression op) {
+        return "the complement of " + op + ", which has a definition (its own or a named equivalent's), is not a "
+               + "negated primitive name";
     }
 
     /** Accepts a qualified at-least restriction only as a noted weakening. */

@@ -71,8 +71,9 @@ class FragmentMapperTest {
 
     /**
      * A ≡ B ⊓ ∀r.C with A ⊑ D also says B ⊓ ∀r.C ⊑ D; conjoined, D would narrow
-     * the definition. Disjointness with a primitive class is carried by that
-     * class's negation alone.
+     * the definition. A disjointness with a defined class needs its
+     * complement, which the engine cannot hold (it drops defined names from
+     * normal forms), or a change of a definition.
      */
     static final String[] DEFINED = {
         "EquivalentClasses(:A ObjectIntersectionOf(:B ObjectAllValuesFrom(:r :C)))",
@@ -90,23 +91,25 @@ class FragmentMapperTest {
         assertEquals(new DescriptionBuilder().atom(c(m, "B")).all(r(m, "r"), new DescriptionBuilder().atom(c(m, "C")))
                              .content(), a.description());
         assertEquals(List.of(c(m, "B")), a.toldSubsumers());
-        assertEquals(List.of(c(m, "A")), concept(m, "E").description().negated());
+        assertTrue(concept(m, "E").description().negated().isEmpty(), "no complement of the defined A");
         assertTrue(concept(m, "F").description().negated().isEmpty());
 
         List<FragmentReport.Finding> outside = m.report().of(FragmentReport.Kind.OUTSIDE);
-        assertEquals(2, outside.size(), outside.toString());
+        assertEquals(3, outside.size(), outside.toString());
         assertEquals(m.report().findings(), outside);
         for (FragmentReport.Finding f : outside) {
             boolean subclass = f.axiom() instanceof org.semanticweb.owlapi.model.OWLSubClassOfAxiom;
-            assertTrue(f.reason().contains(subclass ? "has a definition" : "would change a definition"), f.reason());
+            assertTrue(f.reason().contains(subclass ? "has a definition" : "complement of a class with a definition"),
+                       f.reason());
         }
-        assertEquals(3, m.report().mappedAxioms());
+        assertEquals(2, m.report().mappedAxioms());
     }
 
     /**
      * A named equivalent of a defined class, in the definition's axiom or
      * through another synonym, is held as the same concept: it takes no
-     * superclass and no negation from a disjointness either.
+     * superclass, and its complement is beyond the engine as a defined
+     * class's is.
      */
     @Test
     void aSynonymOfADefinedClassCountsAsDefined() {
@@ -114,13 +117,14 @@ class FragmentMapperTest {
                 "EquivalentClasses(:B :C ObjectIntersectionOf(:A ObjectMinCardinality(1 :r)))",
                 "EquivalentClasses(:S :C)", "SubClassOf(:C :Q)", "SubClassOf(:S :Q)", "DisjointClasses(:S :P)"));
         List<FragmentReport.Finding> outside = m.report().of(FragmentReport.Kind.OUTSIDE);
-        assertEquals(2, outside.size(), outside.toString());
+        assertEquals(3, outside.size(), outside.toString());
         for (FragmentReport.Finding f : outside) {
-            assertTrue(f.axiom() instanceof org.semanticweb.owlapi.model.OWLSubClassOfAxiom, f.toString());
-            assertTrue(f.reason().contains("has a definition"), f.reason());
+            boolean subclass = f.axiom() instanceof org.semanticweb.owlapi.model.OWLSubClassOfAxiom;
+            assertTrue(f.reason().contains(subclass ? "has a definition" : "complement of a class with a definition"),
+                       f.reason());
         }
         assertTrue(concept(m, "S").description().negated().isEmpty());
-        assertEquals(List.of(c(m, "S")), concept(m, "P").description().negated());
+        assertTrue(concept(m, "P").description().negated().isEmpty());
     }
 
     @Test
@@ -129,10 +133,11 @@ class FragmentMapperTest {
         Terminology.Concept a = concept(m, "A");
         assertTrue(a.defined());
         assertEquals(List.of(c(m, "B"), c(m, "D")), a.description().atoms().stream().sorted().toList());
-        assertEquals(List.of(c(m, "F")), a.description().negated(), "E carries its own disjointness");
-        assertEquals(List.of(c(m, "A")), concept(m, "F").description().negated());
+        assertEquals(List.of(c(m, "E")), a.description().negated(), "the primitive E's complement joins A's definition");
+        assertTrue(concept(m, "E").description().negated().isEmpty());
+        assertTrue(concept(m, "F").description().negated().isEmpty(), "two defined classes: left out");
         assertEquals(List.of(c(m, "B"), c(m, "D")), a.toldSubsumers().stream().sorted().toList());
-        assertEquals(2, m.report().of(FragmentReport.Kind.APPROXIMATED).size(), m.report().findings().toString());
+        assertEquals(3, m.report().of(FragmentReport.Kind.APPROXIMATED).size(), m.report().findings().toString());
         assertTrue(m.report().of(FragmentReport.Kind.OUTSIDE).isEmpty());
     }
 
