@@ -46,11 +46,21 @@ final class Konclude {
      * of the document, so small documents in parallel beat one large one).
      */
     static List<Hierarchy> classifyAll(List<String> documents, int parallel) throws Exception {
+        return inParallel(documents, parallel, Konclude::classify);
+    }
+
+    /** An oracle's classification of one functional-syntax document. */
+    interface Classifier {
+        Hierarchy classify(String document) throws Exception;
+    }
+
+    /** The hierarchies of the documents by the classifier, a few at a time, in the documents' order. */
+    static List<Hierarchy> inParallel(List<String> documents, int parallel, Classifier classifier) throws Exception {
         ExecutorService pool = Executors.newFixedThreadPool(parallel);
         try {
             List<Future<Hierarchy>> running = new ArrayList<>();
             for (String d : documents) {
-                running.add(pool.submit(() -> classify(d)));
+                running.add(pool.submit(() -> classifier.classify(d)));
             }
             List<Hierarchy> out = new ArrayList<>();
             for (Future<Hierarchy> f : running) {
@@ -76,29 +86,47 @@ final class Konclude {
         try {
             Path in = dir.resolve("in.ofn");
             Path out = dir.resolve("out.owl");
-            Path log = dir.resolve("konclude.log");
             Files.writeString(in, document, StandardCharsets.UTF_8);
-            ProcessBuilder pb = new ProcessBuilder(List.of(PROGRAM.toString(), "classification", "-w", "2",
-                                                           "-i", in.toString(), "-o", out.toString()))
-                    .directory(dir.toFile()).redirectErrorStream(true).redirectOutput(log.toFile());
-            // The sanitizer build preloads its runtime into the JVM; Konclude runs without it.
-            pb.environment().remove("LD_PRELOAD");
-            pb.environment().remove("ASAN_OPTIONS");
-            Process p = pb.start();
-            if (!p.waitFor(180, TimeUnit.SECONDS)) {
-                p.destroyForcibly().waitFor();
-                throw new IllegalStateException("Konclude did not finish within 180 s:\n" + Files.readString(log));
-            }
-            if (p.exitValue() != 0 || !Files.isRegularFile(out)) {
-                throw new IllegalStateException("Konclude failed (exit " + p.exitValue() + "):\n" + Files.readString(log));
+            run("Konclude", List.of(PROGRAM.toString(), "classification", "-w", "2", "-i", in.toString(), "-o",
+                                    out.toString()), dir);
+            if (!Files.isRegularFile(out)) {
+                throw new IllegalStateException("Konclude wrote no hierarchy:\n" + Files.readString(dir.resolve(LOG)));
             }
             return new Hierarchy(OwlOntologies.load(out));
         } finally {
-            try (Stream<Path> files = Files.walk(dir)) {
-                files.sorted(Comparator.reverseOrder()).forEach(f -> f.toFile().delete());
-            } catch (IOException e) {
-                // a leftover temporary directory is harmless
-            }
+            delete(dir);
+        }
+    }
+
+    private static final String LOG = "oracle.log";
+
+    /**
+     * Runs an oracle's command (no shell) in the directory, its output in a
+     * log there; fails when it does not end within 180 s or ends with an error.
+     */
+    static void run(String name, List<String> command, Path dir) throws Exception {
+        Path log = dir.resolve(LOG);
+        ProcessBuilder pb = new ProcessBuilder(command).directory(dir.toFile()).redirectErrorStream(true)
+                .redirectOutput(log.toFile());
+        // The sanitizer build preloads its runtime into the JVM; the oracle runs without it.
+        pb.environment().remove("LD_PRELOAD");
+        pb.environment().remove("ASAN_OPTIONS");
+        Process p = pb.start();
+        if (!p.waitFor(180, TimeUnit.SECONDS)) {
+            p.destroyForcibly().waitFor();
+            throw new IllegalStateException(name + " did not finish within 180 s:\n" + Files.readString(log));
+        }
+        if (p.exitValue() != 0) {
+            throw new IllegalStateException(name + " failed (exit " + p.exitValue() + "):\n" + Files.readString(log));
+        }
+    }
+
+    /** Removes a temporary directory with its files. */
+    static void delete(Path dir) {
+        try (Stream<Path> files = Files.walk(dir)) {
+            files.sorted(Comparator.reverseOrder()).forEach(f -> f.toFile().delete());
+        } catch (IOException e) {
+            // a leftover temporary directory is harmless
         }
     }
 

@@ -129,7 +129,6 @@ class KoncludeComparisonTest {
     }
 
     static List<String> differences(RandomOntology o, Konclude.Hierarchy h, Totals totals) throws Exception {
-        List<String> out = new ArrayList<>();
         MarvoltReasoner r = new MarvoltReasonerFactory().createReasoner(OwlOntologies.parse(o.document()));
         try {
             FragmentReport report = r.mapping().report();
@@ -137,64 +136,70 @@ class KoncludeComparisonTest {
                 fail("the generator left the exactly mapped fragment (seed " + o.seed + "): " + report.findings()
                      + "\n" + o.document());
             }
-            boolean consistent = true;
-            for (String i : o.individuals.keySet()) {
-                consistent &= !h.isUnsatisfiable(IRI.create(o.ns + o.individualClass(i)));
-            }
-            compare(out, "consistent", String.valueOf(consistent), String.valueOf(r.isConsistent()));
-            if (!consistent || !r.isConsistent()) {
-                totals.inconsistent++;
-                return out;
-            }
-            r.precomputeInferences(InferenceType.CLASS_HIERARCHY);
-            Set<IRI> nodes = new LinkedHashSet<>();
-            nodes.add(h.node(Konclude.THING));
-            for (String c : o.classes) {
-                nodes.add(h.node(IRI.create(o.ns + c)));
-            }
-            List<String> all = new ArrayList<>(o.classes);
-            all.add(0, "Thing");
-            for (String c : all) {
-                IRI iri = c.equals("Thing") ? Konclude.THING : IRI.create(o.ns + c);
-                OWLClass oc = DF.getOWLClass(iri);
-                IRI node = h.node(iri);
-                totals.classes++;
-                compare(out, c + " equivalents", text(o, h, node), text(r.getEquivalentClasses(oc)));
-                if (h.isUnsatisfiable(iri)) {
-                    totals.unsatisfiable++;
-                    continue;
-                }
-                if (text(o, h, node).contains("=")) {
-                    totals.shared++;
-                }
-                Set<IRI> parents = h.parents(node);
-                totals.inferredParents += parents.size() > 1 ? parents.size() - 1 : 0;
-                compare(out, c + " direct superclasses", texts(o, h, parents), texts(r.getSuperClasses(oc, true)));
-                Set<IRI> children = new LinkedHashSet<>();
-                for (IRI n : nodes) {
-                    if (!h.isUnsatisfiable(n) && h.parents(n).contains(node)) {
-                        children.add(n);
-                    }
-                }
-                compare(out, c + " direct subclasses", texts(o, h, children), texts(r.getSubClasses(oc, true)));
-            }
-            compare(out, "unsatisfiable classes", text(o, h, h.node(Konclude.NOTHING)),
-                    text(r.getUnsatisfiableClasses()));
-            for (String i : o.individuals.keySet()) {
-                OWLNamedIndividual ind = DF.getOWLNamedIndividual(IRI.create(o.ns + i));
-                IRI stand = h.node(IRI.create(o.ns + o.individualClass(i)));
-                Set<String> expected = new TreeSet<>();
-                for (IRI n : h.ancestors(stand)) {
-                    h.members(n).stream().filter(c -> own(o, c)).map(EntityHandles::shortName).forEach(expected::add);
-                }
-                Set<String> actual = r.getTypes(ind, false).entities().map(c -> EntityHandles.shortName(c.getIRI()))
-                        .collect(Collectors.toCollection(TreeSet::new));
-                totals.types += expected.size();
-                compare(out, i + " types", String.join(" ", expected), String.join(" ", actual));
-                compare(out, i + " direct types", texts(o, h, h.parents(stand)), texts(r.getTypes(ind, true)));
-            }
+            return differences(o, h, totals, r);
         } finally {
             r.dispose();
+        }
+    }
+
+    /** Where the reasoner's answers differ from the oracle's hierarchy of the ontology. */
+    static List<String> differences(RandomOntology o, Konclude.Hierarchy h, Totals totals, MarvoltReasoner r) {
+        List<String> out = new ArrayList<>();
+        boolean consistent = true;
+        for (String i : o.individuals.keySet()) {
+            consistent &= !h.isUnsatisfiable(IRI.create(o.ns + o.individualClass(i)));
+        }
+        compare(out, "consistent", String.valueOf(consistent), String.valueOf(r.isConsistent()));
+        if (!consistent || !r.isConsistent()) {
+            totals.inconsistent++;
+            return out;
+        }
+        r.precomputeInferences(InferenceType.CLASS_HIERARCHY);
+        Set<IRI> nodes = new LinkedHashSet<>();
+        nodes.add(h.node(Konclude.THING));
+        for (String c : o.classes) {
+            nodes.add(h.node(IRI.create(o.ns + c)));
+        }
+        List<String> all = new ArrayList<>(o.classes);
+        all.add(0, "Thing");
+        for (String c : all) {
+            IRI iri = c.equals("Thing") ? Konclude.THING : IRI.create(o.ns + c);
+            OWLClass oc = DF.getOWLClass(iri);
+            IRI node = h.node(iri);
+            totals.classes++;
+            compare(out, c + " equivalents", text(o, h, node), text(r.getEquivalentClasses(oc)));
+            if (h.isUnsatisfiable(iri)) {
+                totals.unsatisfiable++;
+                continue;
+            }
+            if (text(o, h, node).contains("=")) {
+                totals.shared++;
+            }
+            Set<IRI> parents = h.parents(node);
+            totals.inferredParents += parents.size() > 1 ? parents.size() - 1 : 0;
+            compare(out, c + " direct superclasses", texts(o, h, parents), texts(r.getSuperClasses(oc, true)));
+            Set<IRI> children = new LinkedHashSet<>();
+            for (IRI n : nodes) {
+                if (!h.isUnsatisfiable(n) && h.parents(n).contains(node)) {
+                    children.add(n);
+                }
+            }
+            compare(out, c + " direct subclasses", texts(o, h, children), texts(r.getSubClasses(oc, true)));
+        }
+        compare(out, "unsatisfiable classes", text(o, h, h.node(Konclude.NOTHING)),
+                text(r.getUnsatisfiableClasses()));
+        for (String i : o.individuals.keySet()) {
+            OWLNamedIndividual ind = DF.getOWLNamedIndividual(IRI.create(o.ns + i));
+            IRI stand = h.node(IRI.create(o.ns + o.individualClass(i)));
+            Set<String> expected = new TreeSet<>();
+            for (IRI n : h.ancestors(stand)) {
+                h.members(n).stream().filter(c -> own(o, c)).map(EntityHandles::shortName).forEach(expected::add);
+            }
+            Set<String> actual = r.getTypes(ind, false).entities().map(c -> EntityHandles.shortName(c.getIRI()))
+                    .collect(Collectors.toCollection(TreeSet::new));
+            totals.types += expected.size();
+            compare(out, i + " types", String.join(" ", expected), String.join(" ", actual));
+            compare(out, i + " direct types", texts(o, h, h.parents(stand)), texts(r.getTypes(ind, true)));
         }
         return out;
     }

@@ -38,12 +38,18 @@ import java.util.Set;
  * assertions each.
  *
  * <p>With {@code numbersInFillers}, fillers of universal restrictions (and
- * ranges) hold number restrictions too. The same seed gives the same ontology.
+ * ranges) hold number restrictions too. With {@code beyond}, now and then
+ * shapes the engine cannot hold as they stand, which the mapping must report:
+ * complements of defined classes (and of their synonyms) in superclasses,
+ * definitions, fillers and class assertions, among them the pattern
+ * Odd ⊑ D ⊓ ¬P for P ≡ D; disjointness with defined classes; superclass
+ * axioms of defined classes. The same seed gives the same ontology.
  */
 final class RandomOntology {
     final String ns;
     final long seed;
     final boolean numbersInFillers;
+    final boolean beyond;
     /** Class names in order of creation (dependency order). */
     final List<String> classes = new ArrayList<>();
     final List<String> roles = new ArrayList<>();
@@ -64,25 +70,30 @@ final class RandomOntology {
     private final Set<Integer> told = new HashSet<>();
     private final Set<Integer> negated = new HashSet<>();
 
-    private RandomOntology(int index, long seed, boolean numbersInFillers) {
+    private RandomOntology(int index, long seed, boolean numbersInFillers, boolean beyond) {
         this.ns = "http://example.org/random" + index + "#";
         this.seed = seed;
         this.numbersInFillers = numbersInFillers;
+        this.beyond = beyond;
         // Random alone gives close seeds alike first draws; SplittableRandom mixes them.
         this.random = new Random(new java.util.SplittableRandom(seed).nextLong());
         generate();
     }
 
     /** Ontology number {@code index} (its namespace) from the seed. */
-    static RandomOntology of(int index, long seed, boolean numbersInFillers) {
-        return new RandomOntology(index, seed, numbersInFillers);
+    static RandomOntology of(int index, long seed, boolean numbersInFillers, boolean beyond) {
+        return new RandomOntology(index, seed, numbersInFillers, beyond);
     }
 
     /** A batch of ontologies from consecutive seeds, alternating between small and larger ones. */
     static List<RandomOntology> batch(int count, long firstSeed, boolean numbersInFillers) {
+        return batch(count, firstSeed, numbersInFillers, false);
+    }
+
+    static List<RandomOntology> batch(int count, long firstSeed, boolean numbersInFillers, boolean beyond) {
         List<RandomOntology> out = new ArrayList<>();
         for (int i = 0; i < count; i++) {
-            out.add(of(i, firstSeed + i, numbersInFillers));
+            out.add(of(i, firstSeed + i, numbersInFillers, beyond));
         }
         return out;
     }
@@ -97,6 +108,26 @@ final class RandomOntology {
 
     private boolean primitiveGroup(int i) {
         return !groupDefined.get(group.get(i));
+    }
+
+    /** The classes before {@code below} of groups with a definition. */
+    private List<Integer> defined(int below) {
+        List<Integer> out = new ArrayList<>();
+        for (int i = 0; i < below; i++) {
+            if (!primitiveGroup(i)) {
+                out.add(i);
+            }
+        }
+        return out;
+    }
+
+    /** Now and then, when {@link #beyond}, the complement of a class with a definition before {@code below}. */
+    private String beyondComplement(int below) {
+        List<Integer> d = defined(below);
+        if (!beyond || d.isEmpty() || random.nextInt(4) > 0) {
+            return null;
+        }
+        return "ObjectComplementOf(" + cls(d.get(random.nextInt(d.size()))) + ")";
     }
 
     private void generate() {
@@ -121,6 +152,9 @@ final class RandomOntology {
                 group.add(i);
                 groupDefined.add(true);
                 define(i);
+                if (beyond && random.nextInt(8) == 0) {
+                    axioms.add("SubClassOf(" + cls(i) + " " + conjunction(i, 1, 1, false) + ")");
+                }
             } else {
                 group.add(i);
                 groupDefined.add(false);
@@ -135,9 +169,12 @@ final class RandomOntology {
             axioms.add(a.append(' ').append(d.getValue()).append(')').toString());
         }
         disjointness(n);
+        if (beyond && random.nextInt(3) == 0 && !definitions.isEmpty()) {
+            odd(n);
+        }
         for (String r : roles) {
             if (random.nextInt(10) < 3) {
-                axioms.add("ObjectPropertyRange(" + iri(r) + " " + rangeFiller() + ")");
+                axioms.add("ObjectPropertyRange(" + iri(r) + " " + rangeFiller(r) + ")");
             }
         }
         int individualCount = 1 + random.nextInt(2);
@@ -150,6 +187,23 @@ final class RandomOntology {
             individuals.put("i" + k, types);
         }
         Collections.shuffle(axioms, random);
+    }
+
+    /**
+     * Odd ⊑ D ⊓ ¬P for a defined P ≡ D, a new class: unsatisfiable, which
+     * the engine cannot see, since it drops P from normal forms. An
+     * individual of type D (a P) and one of type D' ⊓ ¬P come with it.
+     */
+    private void odd(int n) {
+        List<Integer> defined = new ArrayList<>(definitions.keySet());
+        int p = defined.get(random.nextInt(defined.size()));
+        String not = "ObjectComplementOf(" + cls(p) + ")";
+        classes.add("C" + n);
+        group.add(n);
+        groupDefined.add(false);
+        axioms.add("SubClassOf(" + cls(n) + " " + and(definitions.get(p), not) + ")");
+        individuals.put("rex", List.of(definitions.get(p)));
+        individuals.put("req", List.of(and(conjunction(p, 1, 1, false), not)));
     }
 
     private void synonym(int i, int of) {
@@ -206,7 +260,8 @@ final class RandomOntology {
         for (int k = 0; k < pairs; k++) {
             int a = random.nextInt(n);
             int b = random.nextInt(n);
-            if (primitiveGroup(a) && primitiveGroup(b) && !group.get(a).equals(group.get(b))) {
+            boolean allowed = primitiveGroup(a) && primitiveGroup(b) || beyond && random.nextBoolean();
+            if (allowed && !group.get(a).equals(group.get(b))) {
                 axioms.add("DisjointClasses(" + cls(a) + " " + cls(b) + ")");
             }
         }
@@ -216,9 +271,15 @@ final class RandomOntology {
      * A range: a name of a primitive group none of whose members' axioms
      * holds a universal restriction, directly or through the classes it
      * names. (Ranges of the shape r: C with C ⊑ ∀r.D, directly or further
-     * down, make the engine's normal forms grow without end today.)
+     * down, make the engine's normal forms grow without end today.) Nor
+     * a class that a filler of r's universal restrictions names, nor one
+     * that names such a class (or is named equivalent to one): under the
+     * range, ∀r.C with r: C ⊑ D and D in C holds everywhere, and the engine
+     * keeps it in normal forms, so a definition holding it would not be found
+     * equivalent to the rest. For the same reason the range holds a number
+     * restriction only where no such filler holds one.
      */
-    private String rangeFiller() {
+    private String rangeFiller(String r) {
         Map<Integer, List<String>> about = new LinkedHashMap<>();
         for (String a : axioms) {
             if (a.startsWith("SubClassOf(")) {
@@ -252,17 +313,55 @@ final class RandomOntology {
                 }
             }
         }
+        List<String> fillers = fillers(r);
         List<Integer> primitives = new ArrayList<>();
         for (int i = 0; i < classes.size(); i++) {
-            if (primitiveGroup(i) && flat[i]) {
+            if (primitiveGroup(i) && flat[i] && !namedIn(fillers, related(i, about))) {
                 primitives.add(i);
             }
         }
         String name = primitives.isEmpty() ? "owl:Thing" : cls(primitives.get(random.nextInt(primitives.size())));
-        if (numbersInFillers && random.nextBoolean()) {
+        boolean numbers = fillers.stream().noneMatch(f -> f.contains("Cardinality"));
+        if (numbersInFillers && numbers && random.nextBoolean()) {
             return and(name, "ObjectMaxCardinality(" + (1 + random.nextInt(3)) + " " + role() + ")");
         }
         return name;
+    }
+
+    /** The text after each "ObjectAllValuesFrom(r " of the axioms (fillers and what follows them). */
+    private List<String> fillers(String r) {
+        String head = "ObjectAllValuesFrom(" + iri(r) + " ";
+        List<String> out = new ArrayList<>();
+        for (String a : axioms) {
+            for (int at = a.indexOf(head); at >= 0; at = a.indexOf(head, at + 1)) {
+                out.add(a.substring(at + head.length()));
+            }
+        }
+        return out;
+    }
+
+    /** Class i, its synonyms and every class their axioms name, transitively. */
+    private Set<Integer> related(int i, Map<Integer, List<String>> about) {
+        Set<Integer> out = new HashSet<>();
+        List<Integer> todo = new ArrayList<>(List.of(i));
+        while (!todo.isEmpty()) {
+            int c = todo.remove(todo.size() - 1);
+            if (!out.add(c)) {
+                continue;
+            }
+            for (int j = 0; j < classes.size(); j++) {
+                String name = cls(j);
+                boolean synonym = group.get(j).equals(group.get(c));
+                if (synonym || about.getOrDefault(c, List.of()).stream().anyMatch(a -> a.contains(name))) {
+                    todo.add(j);
+                }
+            }
+        }
+        return out;
+    }
+
+    private boolean namedIn(List<String> texts, Set<Integer> named) {
+        return texts.stream().anyMatch(t -> named.stream().anyMatch(c -> t.contains(cls(c))));
     }
 
     /** The index of the class whose IRI starts the text. */
@@ -337,6 +436,10 @@ final class RandomOntology {
                 return cls(random.nextInt(below));
             }
             if (roll == 3 && below > 0) {
+                String complement = beyondComplement(below);
+                if (complement != null) {
+                    return complement;
+                }
                 List<Integer> negatable = negatable(below);
                 if (!negatable.isEmpty()) {
                     return negation(negatable.get(random.nextInt(negatable.size())));
