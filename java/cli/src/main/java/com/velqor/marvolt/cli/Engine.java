@@ -65,6 +65,11 @@ final class Engine implements AutoCloseable {
         return ReasonerMetadata.Native.getVersion();
     }
 
+    /** The ontology as mapped onto the engine. */
+    MappedOntology mapped() {
+        return mapped;
+    }
+
     static Engine map(OWLOntology ontology, MappingOptions options) {
         return new Engine(FragmentMapper.map(ontology, options));
     }

@@ -15,7 +15,7 @@ import picocli.CommandLine.Command;
         versionProvider = Marvolt.Version.class,
         description = "Classifies OWL ontologies and ranks offers for requests with the Marvolt engine.",
         subcommands = {
-                ClassifyCommand.class, CheckCommand.class, MatchCommand.class, CoverCommand.class,
+                ClassifyCommand.class, CheckCommand.class, MatchCommand.class, CoverCommand.class, ExportCommand.class,
                 CommandLine.HelpCommand.class},
         footer = {
                 "",

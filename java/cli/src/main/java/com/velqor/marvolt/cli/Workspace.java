@@ -57,6 +57,11 @@ final class Workspace implements AutoCloseable {
         return ontology;
     }
 
+    /** The ontology as mapped onto the engine. */
+    com.velqor.marvolt.owl.MappedOntology mapped() {
+        return engine.mapped();
+    }
+
     // ---- the fragment ----
 
     Reports.Fragment fragment() {
