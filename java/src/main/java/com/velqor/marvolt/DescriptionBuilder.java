@@ -1,15 +1,20 @@
 package com.velqor.marvolt;
 
 import java.util.ArrayList;
+import java.util.LinkedHashMap;
+import java.util.LinkedHashSet;
 import java.util.List;
+import java.util.Map;
 import java.util.Objects;
+import java.util.Set;
 
 /**
  * Builds a semantic description with the library's rules for additions: an atom
  * or negated atom is kept once; on a role already restricted the larger
  * at-least and the smaller at-most number win; universal restrictions on the
  * same role merge their fillers; at-least 0, at-most {@value #UNBOUNDED} and
- * empty fillers add nothing.
+ * empty fillers add nothing. Constituents keep the order of their first
+ * addition, and each addition takes constant time however many there are.
  *
  * <p>{@link #content()} gives the Java value; {@link #build()} a new native
  * description that belongs to the caller. A builder is not thread-safe.
@@ -18,11 +23,13 @@ public final class DescriptionBuilder {
     /** The at-most number that stands for no bound; the largest cardinality is one less. */
     public static final long UNBOUNDED = 0xFFFFFFFFL;
 
-    private final List<Long> atoms = new ArrayList<>();
-    private final List<Long> negated = new ArrayList<>();
-    private final List<long[]> atLeast = new ArrayList<>();
-    private final List<long[]> atMost = new ArrayList<>();
-    private final List<Object[]> universals = new ArrayList<>(); // {Long role, DescriptionBuilder filler}
+    // Insertion-ordered hash tables: the duplicate check is a look-up, and the
+    // order of first addition is the order content() gives.
+    private final Set<Long> atoms = new LinkedHashSet<>();
+    private final Set<Long> negated = new LinkedHashSet<>();
+    private final Map<Long, Long> atLeast = new LinkedHashMap<>(); // role -> cardinality
+    private final Map<Long, Long> atMost = new LinkedHashMap<>();
+    private final Map<Long, DescriptionBuilder> universals = new LinkedHashMap<>(); // role -> filler
 
     /** A builder holding nothing yet (the top concept). */
     public DescriptionBuilder() {}
@@ -34,17 +41,13 @@ public final class DescriptionBuilder {
 
     /** Adds the atomic concept. */
     public DescriptionBuilder atom(long concept) {
-        if (!atoms.contains(concept)) {
-            atoms.add(concept);
-        }
+        atoms.add(concept);
         return this;
     }
 
     /** Adds the negation of the atomic concept. */
     public DescriptionBuilder not(long concept) {
-        if (!negated.contains(concept)) {
-            negated.add(concept);
-        }
+        negated.add(concept);
         return this;
     }
 
@@ -58,12 +61,7 @@ public final class DescriptionBuilder {
         if (n == 0) {
             return this;
         }
-        long[] r = find(atLeast, role);
-        if (r == null) {
-            atLeast.add(new long[] {role, n});
-        } else if (n > r[1]) {
-            r[1] = n;
-        }
+        atLeast.merge(role, n, Math::max);
         return this;
     }
 
@@ -77,12 +75,7 @@ public final class DescriptionBuilder {
         if (n == UNBOUNDED) {
             return this;
         }
-        long[] r = find(atMost, role);
-        if (r == null) {
-            atMost.add(new long[] {role, n});
-        } else if (n < r[1]) {
-            r[1] = n;
-        }
+        atMost.merge(role, n, Math::min);
         return this;
     }
 
@@ -92,13 +85,12 @@ public final class DescriptionBuilder {
         if (filler.isEmpty()) {
             return this;
         }
-        for (Object[] u : universals) {
-            if ((Long) u[0] == role) {
-                ((DescriptionBuilder) u[1]).and(filler);
-                return this;
-            }
+        DescriptionBuilder merged = universals.get(role);
+        if (merged != null) {
+            merged.and(filler);
+        } else {
+            universals.put(role, of(filler));
         }
-        universals.add(new Object[] {role, of(filler)});
         return this;
     }
 
@@ -127,10 +119,9 @@ public final class DescriptionBuilder {
     /** The constituents added so far, as an immutable value. */
     public DescriptionContent content() {
         List<DescriptionContent.Universal> uvs = new ArrayList<>(universals.size());
-        for (Object[] u : universals) {
-            uvs.add(new DescriptionContent.Universal((Long) u[0], ((DescriptionBuilder) u[1]).content()));
-        }
-        return new DescriptionContent(atoms, negated, restrictions(atLeast), restrictions(atMost), uvs);
+        universals.forEach((role, filler) -> uvs.add(new DescriptionContent.Universal(role, filler.content())));
+        return new DescriptionContent(List.copyOf(atoms), List.copyOf(negated), restrictions(atLeast),
+                restrictions(atMost), uvs);
     }
 
     /** A new native description with these constituents; it belongs to the caller. */
@@ -138,21 +129,10 @@ public final class DescriptionBuilder {
         return SemanticDescription.of(content());
     }
 
-    private static List<DescriptionContent.Restriction> restrictions(List<long[]> list) {
-        List<DescriptionContent.Restriction> out = new ArrayList<>(list.size());
-        for (long[] r : list) {
-            out.add(new DescriptionContent.Restriction(r[0], r[1]));
-        }
+    private static List<DescriptionContent.Restriction> restrictions(Map<Long, Long> byRole) {
+        List<DescriptionContent.Restriction> out = new ArrayList<>(byRole.size());
+        byRole.forEach((role, n) -> out.add(new DescriptionContent.Restriction(role, n)));
         return out;
-    }
-
-    private static long[] find(List<long[]> list, long role) {
-        for (long[] r : list) {
-            if (r[0] == role) {
-                return r;
-            }
-        }
-        return null;
     }
 
     static void checkCardinality(long n) {

@@ -5,6 +5,7 @@ import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
+import java.util.ArrayList;
 import java.util.List;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.function.Executable;
@@ -36,6 +37,54 @@ class DescriptionFacadeTest {
             assertEquals(expected, d.content(), "the engine applies the same rules");
             assertFalse(d.isView());
             assertEquals(5.0 + 3.0, d.maxPenalty()); // A, B, ¬B, ≥5 R, ≤7 R; in the fillers A, ¬B, B
+        }
+    }
+
+    /**
+     * Thousands of constituents, each added again later and in a scrambled
+     * order: the builder keeps the first addition's order, drops the repeats,
+     * merges the restrictions per role, and agrees with the native description
+     * given the same additions one by one.
+     */
+    @Test
+    void largeBuildersKeepTheFirstAdditionOrderAndDropRepeats() {
+        int n = 3000;
+        long[] handles = new long[n];
+        for (int i = 0; i < n; i++) {
+            handles[i] = 100 + (i * 7919L) % n; // a permutation of 100 .. 100 + n - 1
+        }
+        DescriptionBuilder b = new DescriptionBuilder();
+        List<Long> atoms = new ArrayList<>();
+        List<Long> negated = new ArrayList<>();
+        List<DescriptionContent.Restriction> atLeast = new ArrayList<>();
+        List<DescriptionContent.Restriction> atMost = new ArrayList<>();
+        List<DescriptionContent.Universal> universals = new ArrayList<>();
+        try (SemanticDescription d = new SemanticDescription()) {
+            for (int round = 0; round < 2; round++) {
+                for (int i = 0; i < n; i++) {
+                    long h = handles[round == 0 ? i : n - 1 - i];
+                    long role = 50_000 + h;
+                    long filler = handles[(i + 1) % n];
+                    b.atom(h).not(h + n).atLeast(role, 1 + round).atMost(role, 9 - round)
+                            .all(role, new DescriptionBuilder().atom(filler));
+                    d.addAtom(h).addNegated(h + n).addAtLeast(role, 1 + round).addAtMost(role, 9 - round);
+                    try (SemanticDescription f = new SemanticDescription().addAtom(filler)) {
+                        d.addAll(role, f);
+                    }
+                    if (round == 0) {
+                        atoms.add(h);
+                        negated.add(h + n);
+                        atLeast.add(new DescriptionContent.Restriction(role, 2));
+                        atMost.add(new DescriptionContent.Restriction(role, 8));
+                        // The second round's filler for this role comes from its own index.
+                        universals.add(new DescriptionContent.Universal(role, new DescriptionContent(
+                                List.of(filler, handles[(n - i) % n]), List.of(), List.of(), List.of(), List.of())));
+                    }
+                }
+            }
+            DescriptionContent expected = new DescriptionContent(atoms, negated, atLeast, atMost, universals);
+            assertEquals(expected, b.content());
+            assertEquals(expected, d.content(), "the engine applies the same rules");
         }
     }
 
