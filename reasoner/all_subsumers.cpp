@@ -11,6 +11,12 @@
 // A 256-bit summary of each side rules most candidates out before the test,
 // and the test itself is the structural test over a copy of C's top-level
 // constituents kept beside its key, against D's held in arrays by id.
+//
+// The structural test is transitive, so a told subsumer of D that has its
+// list already and passes the test hands D all of that list untested: along a
+// chain of told subsumers each concept is tested against its parent and the
+// keys of its own form, not against every ancestor (the work grows with the
+// lists' total size, not with their sizes times the forms').
 #include "reasoner/all_subsumers.h"
 
 #include <algorithm>
@@ -202,7 +208,8 @@ class KeyIndex {
   bool build() {
     return atoms_.ready() && negs_.ready() && roles_.ready() && count_constituents() && choose_keys() &&
            fill_slots() && atom_mark_.resize(atoms_.count(), 0) && neg_mark_.resize(negs_.count(), 0) &&
-           role_mark_.resize(roles_.count(), RoleMark{}) && role_seen_.resize(roles_.count(), 0);
+           role_mark_.resize(roles_.count(), RoleMark{}) && role_seen_.resize(roles_.count(), 0) &&
+           known_.resize(g_->size(), 0);
   }
 
   // Loads concept b, satisfiable, as the subsumee of the tests that follow.
@@ -210,6 +217,8 @@ class KeyIndex {
     const MvrSemDesc *d = g_->forms[b];
     stamp_ = b + 1;
     d_ = d;
+    bits_ = subsumee_bits(d, bottom_);
+    known_[b] = stamp_;
     const MvrEntityPtrVector *atoms = mvr_sem_desc_get_atoms(d), *negs = mvr_sem_desc_get_negs(d);
     const MvrCardinalityRoleVector *gts = mvr_sem_desc_get_gts(d), *lts = mvr_sem_desc_get_lts(d);
     const MvrUniversalRoleVector *uvs = mvr_sem_desc_get_uvs(d);
@@ -235,11 +244,25 @@ class KeyIndex {
     }
   }
 
-  // Calls f(a) for every concept a whose normal form subsumes the loaded
-  // subsumee's, and counts the structural tests.
+  // Whether concept a, satisfiable, has been marked or is the subsumee.
+  bool known(uint32_t a) const { return known_[a] == stamp_; }
+  // Marks concept a as a subsumer found without the scan, which then passes
+  // it over.
+  void know(uint32_t a) { known_[a] = stamp_; }
+
+  // Whether the normal form of concept a, satisfiable, subsumes the loaded
+  // subsumee's; counts the structural test.
+  bool subsumes(uint32_t a) {
+    bool yes = false;
+    test(entry_of_[a], bits_, [&](uint32_t) { yes = true; });
+    return yes;
+  }
+
+  // Calls f(a) for every concept a not marked whose normal form subsumes the
+  // loaded subsumee's, and counts the structural tests.
   template <class F>
   void subsumers(F f) {
-    const Summary bits = subsumee_bits(d_, bottom_);
+    const Summary &bits = bits_;
     const MvrEntityPtrVector *atoms = mvr_sem_desc_get_atoms(d_), *negs = mvr_sem_desc_get_negs(d_);
     for (uint32_t i = 0; i < size_of(atoms); ++i) scan(atoms_.find(atoms->storage[i]), bits, f);
     for (uint32_t i = 0; i < size_of(negs); ++i) scan(atom_slots() + negs_.find(negs->storage[i]), bits, f);
@@ -271,7 +294,7 @@ class KeyIndex {
   template <class F>
   void test(uint32_t k, const Summary &bits, F f) {
     const uint32_t a = keyed_[k];
-    if (a + 1 == stamp_ || !bits.covers(keyed_bits_[k])) return;
+    if (known_[a] == stamp_ || !bits.covers(keyed_bits_[k])) return;
     ++r_->counters.computed;
     const bool subsumes = record_[k] == kNone ? mvr_sem_desc_subsumes(g_->forms[a], d_, bottom_)
                                               : record_subsumes(words_.data() + record_[k]);
@@ -405,11 +428,14 @@ class KeyIndex {
     for (uint32_t s = 0; s < slots; ++s) slot_first_[s + 1] += slot_first_[s];
     Buffer<uint32_t> next;
     if (!keyed_.resize(entries) || !keyed_bits_.resize(entries) || !record_.resize(entries) ||
-        !next.resize(slots + 1))
+        !next.resize(slots + 1) || !entry_of_.resize(g_->size(), kNone))
       return false;
     std::copy(slot_first_.begin(), slot_first_.begin() + slots + 1, next.begin());
     for (uint32_t i = 0; i < g_->size(); ++i)
-      if (key_[i] != kNone) keyed_[next[key_[i] == kUnkeyed ? slots : key_[i]]++] = i;
+      if (key_[i] != kNone) {
+        entry_of_[i] = next[key_[i] == kUnkeyed ? slots : key_[i]]++;
+        keyed_[entry_of_[i]] = i;
+      }
     for (uint32_t k = 0; k < entries; ++k) {
       keyed_bits_[k] = subsumer_bits(g_->forms[keyed_[k]]);
       if (!add_record(k)) return false;
@@ -451,6 +477,7 @@ class KeyIndex {
   Buffer<uint32_t> key_;             // concept -> slot, kUnkeyed, or kNone (unsatisfiable)
   Buffer<uint32_t> slot_first_;      // slot -> its first entry
   Buffer<uint32_t> keyed_;           // entry -> concept
+  Buffer<uint32_t> entry_of_;        // concept -> entry, or kNone (unsatisfiable)
   Buffer<Summary> keyed_bits_;       // entry -> subsumer summary
   Buffer<uint32_t> record_;          // entry -> offset in words_, or kNone
   Buffer<uint32_t> words_;           // the records
@@ -459,8 +486,10 @@ class KeyIndex {
   // The loaded subsumee.
   Buffer<uint32_t> atom_mark_, neg_mark_, role_seen_;
   Buffer<RoleMark> role_mark_;
+  Buffer<uint32_t> known_;  // concept -> stamp of the subsumee it is known to subsume (or is)
   uint32_t stamp_ = 0;
   const MvrSemDesc *d_ = nullptr;
+  Summary bits_{};
   uint32_t n_atoms_ = 0, n_negs_ = 0, n_gts_ = 0, n_lts_ = 0, n_uvs_ = 0;
 };
 
@@ -479,7 +508,8 @@ bool visiting_order(const MvrKb *kb, const Ids &index, ConceptGraph *g) {
   const uint32_t n = g->size();
   Buffer<uint32_t> first, children, stack;
   Buffer<uint8_t> state;  // 1: has a told parent; 2: visited
-  if (!first.resize(n + 2, 0) || !state.resize(n, 0) || !g->visit.reserve(n)) return false;
+  if (!first.resize(n + 2, 0) || !state.resize(n, 0) || !g->visit.reserve(n) || !g->told_first.resize(n + 1, 0))
+    return false;
   auto for_each_told = [&](uint32_t i, auto f) {
     const MvrEntityPtrVector *told = mvr_kb_find_concept(kb, g->handles[i])->subsumers.told_subsumers;
     for (uint32_t k = 0; told && k < told->count; ++k) {
@@ -487,12 +517,20 @@ bool visiting_order(const MvrKb *kb, const Ids &index, ConceptGraph *g) {
       if (p != kNone && p != i) f(p);
     }
   };
-  for (uint32_t i = 0; i < n; ++i) for_each_told(i, [&](uint32_t p) { ++first[p + 2]; });
-  for (uint32_t i = 0; i < n; ++i) first[i + 2] += first[i + 1];
-  if (!children.resize(first[n + 1])) return false;
   for (uint32_t i = 0; i < n; ++i)
     for_each_told(i, [&](uint32_t p) {
+      ++first[p + 2];
+      ++g->told_first[i + 1];
+    });
+  for (uint32_t i = 0; i < n; ++i) {
+    first[i + 2] += first[i + 1];
+    g->told_first[i + 1] += g->told_first[i];
+  }
+  if (!children.resize(first[n + 1]) || !g->told.resize(g->told_first[n])) return false;
+  for (uint32_t i = 0, t = 0; i < n; ++i)
+    for_each_told(i, [&](uint32_t p) {
       children[first[p + 1]++] = i;
+      g->told[t++] = p;
       state[i] = 1;
     });
   // first[p] .. first[p + 1] now holds p's children.
@@ -554,13 +592,28 @@ bool collect_concepts(MvrReasoner *r, const MvrEntityPtrVector *order, ConceptGr
 bool find_all_subsumers(MvrReasoner *r, ConceptGraph *g) {
   const uint32_t n = g->size();
   KeyIndex index(r, g);
-  if (!index.build() || !g->first.resize(n, 0) || !g->last.resize(n, 0)) return false;
+  Buffer<uint8_t> listed;  // concept -> its list is complete
+  if (!index.build() || !g->first.resize(n, 0) || !g->last.resize(n, 0) || !listed.resize(n, 0)) return false;
   g->subsumers.clear();
   for (uint32_t b : g->visit) {
     g->first[b] = g->last[b] = g->subsumers.size();
+    listed[b] = 1;
     if (g->unsatisfiable[b]) continue;
     index.load(b);
     bool ok = true;
+    auto add = [&](uint32_t a) {
+      if (index.known(a)) return;
+      index.know(a);
+      ok = g->subsumers.push(a);
+    };
+    // A listed told subsumer that subsumes b brings its list (which may hold b
+    // itself when the two are equivalent; known() passes b over).
+    for (uint32_t t = g->told_first[b]; ok && t < g->told_first[b + 1]; ++t) {
+      const uint32_t p = g->told[t];
+      if (!listed[p] || g->unsatisfiable[p] || index.known(p) || !index.subsumes(p)) continue;
+      add(p);
+      for (uint32_t j = g->first[p]; ok && j < g->last[p]; ++j) add(g->subsumers[j]);
+    }
     index.subsumers([&](uint32_t a) { ok = ok && g->subsumers.push(a); });
     if (!ok) return false;
     // A description that repeats an atom meets its key's concepts twice.

@@ -25,6 +25,9 @@ struct ConceptGraph {
   Buffer<uint32_t> sizes;
   // The order in which concepts are tested (each index once).
   Buffer<uint32_t> visit;
+  // Each concept's told subsumers among the others, by index:
+  // told[told_first[i] .. told_first[i + 1]).
+  Buffer<uint32_t> told_first, told;
   // For each satisfiable concept i, the indices of the other concepts whose
   // normal forms subsume its own, ascending: subsumers[first[i] .. last[i]).
   // Unsatisfiable concepts get an empty list (everything subsumes them).

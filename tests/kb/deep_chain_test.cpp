@@ -10,6 +10,7 @@
 
 #include "kb/load_fixture.h"
 #include "marvolt.h"
+#include "reasoner/reasoner.h"
 #include "support/taxonomy_walk.h"
 #include "support/told_chain.h"
 
@@ -64,16 +65,20 @@ TEST(DeepChain, LoadsTheOrderOfTheRecursiveWalkOnASmallStack) {
 // Classification needs every normal form, and the concept at depth d has d
 // atoms: the forms of a chain take memory quadratic in its depth. A chain
 // deeper than the recursive loading could take on this stack still
-// classifies, each concept under the one above it.
+// classifies, each concept under the one above it. Each concept is tested
+// structurally against the one above it, whose subsumers then come along
+// untested: a test per ancestor would make n^2 / 2 of them.
 TEST(DeepChain, ClassifiesADeepChainOnASmallStack) {
   constexpr uint32_t n = 2500;
   ToldChain chain(n);
   MvrAxiomProvider *provider = chain.provider();
   std::vector<std::vector<MvrEntityPtr>> parents;
+  uint64_t tests = 0;
   on_small_stack([&] {
     MvrReasoner *r = mvr_reasoner_alloc(provider);
     if (!r) return;
     mvr_reasoner_classify(r);
+    tests = r->counters.computed;
     for (uint32_t i : {1u, 2u, 1000u, 2345u, n}) parents.push_back(reported(mvr_reasoner_iterate_subsumers, r, kBase + i));
     mvr_reasoner_free(r);
   });
@@ -84,6 +89,7 @@ TEST(DeepChain, ClassifiesADeepChainOnASmallStack) {
   EXPECT_EQ(parents[2], std::vector<MvrEntityPtr>{kBase + 999});
   EXPECT_EQ(parents[3], std::vector<MvrEntityPtr>{kBase + 2344});
   EXPECT_EQ(parents[4], std::vector<MvrEntityPtr>{kBase + n - 1});
+  EXPECT_LE(tests, 2u * n);
 }
 
 }  // namespace
