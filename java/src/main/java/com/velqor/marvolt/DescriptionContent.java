@@ -81,6 +81,14 @@ public record DescriptionContent(List<Long> atoms, List<Long> negated, List<Rest
         return out;
     }
 
+    /**
+     * One line of Manchester-like text, names from the lookup: see
+     * {@link DescriptionText}. The empty description is {@code Thing}.
+     */
+    public String render(java.util.function.LongFunction<String> names) {
+        return DescriptionText.render(this, names);
+    }
+
     /** Whether this is the bottom form: the first atom is the bottom handle. */
     public boolean isBottom(long bottom) {
         return !atoms.isEmpty() && atoms.get(0) == bottom;

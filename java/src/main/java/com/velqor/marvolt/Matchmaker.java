@@ -85,16 +85,26 @@ public final class Matchmaker {
         return rank(reasoner.conceptDescription(requestConcept), offers);
     }
 
-    /** Ranks the offers for a request description in normal form. */
+    /**
+     * Ranks the offers for a request description; one not in the reasoner's
+     * normal form is ranked by a normalized copy.
+     */
     public List<Match> rank(SemanticDescription request, Collection<Long> offers) {
         Objects.requireNonNull(offers, "offers");
-        boolean requestConsistent = reasoner.isSatisfiable(request);
-        List<Match> out = new ArrayList<>(offers.size());
-        for (long offer : offers) {
-            out.add(match(request, requestConsistent, offer));
+        SemanticDescription normal = reasoner.normalForm(Objects.requireNonNull(request, "request"));
+        try {
+            boolean requestConsistent = reasoner.isSatisfiable(normal);
+            List<Match> out = new ArrayList<>(offers.size());
+            for (long offer : offers) {
+                out.add(match(normal, requestConsistent, offer));
+            }
+            out.sort(ORDER);
+            return out;
+        } finally {
+            if (normal != request) {
+                normal.close();
+            }
         }
-        out.sort(ORDER);
-        return out;
     }
 
     /** The best k offers for the request individual, as the first k of {@link #rank(long, Collection)}. */
@@ -119,12 +129,12 @@ public final class Matchmaker {
                                     threads(options), flags(options)));
     }
 
-    /** The best k offers for a request description in normal form, as the first k of {@link #rank(SemanticDescription, Collection)}. */
+    /** The best k offers for a request description (normalized on the caller's behalf), as the first k of {@link #rank(SemanticDescription, Collection)}. */
     public List<Match> top(SemanticDescription request, Collection<Long> offers, int k) {
         return top(request, offers, k, Options.DEFAULT);
     }
 
-    /** The best k offers for a request description in normal form, ranked as the options say. */
+    /** The best k offers for a request description (normalized on the caller's behalf), ranked as the options say. */
     public List<Match> top(SemanticDescription request, Collection<Long> offers, int k, Options options) {
         Objects.requireNonNull(request, "request");
         return decode(reasoner.rank(request, handles(offers), count(k), threads(options), flags(options)));

@@ -9,6 +9,7 @@ import java.util.LinkedHashSet;
 import java.util.Map;
 import java.util.Objects;
 import java.util.Set;
+import java.util.function.LongFunction;
 
 /**
  * A reasoner over a terminology and its individuals.
@@ -314,6 +315,7 @@ public class Reasoner implements AutoCloseable {
     private final long bottom;
     private final Cleaner.Cleanable cleanable;
     private boolean closed;
+    private LongFunction<String> names;
     /** Concepts already found in the knowledge base. */
     private final Set<Long> concepts = new HashSet<>();
     /** Per loaded individual, the load its descriptions' views belong to. */
@@ -472,17 +474,29 @@ public class Reasoner implements AutoCloseable {
         return Double.longBitsToDouble(bits);
     }
 
-    private static AbductionResult abduction(long[] r) {
-        return new AbductionResult(SemanticDescription.owned(r[0]), penalty(r[1]));
+    /**
+     * A result of a service on normal forms: made of their parts, it is taken
+     * as this reasoner's normal form when passed on (as the engine's own
+     * ranking passes what contraction keeps to abduction), not normalized
+     * again. Caller holds the lock.
+     */
+    private SemanticDescription result(long handle) {
+        SemanticDescription d = SemanticDescription.owned(handle);
+        d.normalizedBy(this);
+        return d;
     }
 
-    private static ContractionResult contraction(long[] r) {
-        return new ContractionResult(SemanticDescription.owned(r[0]), SemanticDescription.owned(r[1]), penalty(r[2]));
+    private AbductionResult abduction(long[] r) {
+        return new AbductionResult(result(r[0]), penalty(r[1]));
+    }
+
+    private ContractionResult contraction(long[] r) {
+        return new ContractionResult(result(r[0]), result(r[1]), penalty(r[2]));
     }
 
     private CoveringResult covering(long[] r) {
         long[] a = r.clone();
-        SemanticDescription uncovered = SemanticDescription.owned(a[0]);
+        SemanticDescription uncovered = result(a[0]);
         Map<Long, SemanticDescription> selected = new LinkedHashMap<>();
         for (int i = 1; i + 1 < a.length; i += 2) {
             selected.put(a[i], individualView(a[i], a[i + 1]));
@@ -784,32 +798,114 @@ public class Reasoner implements AutoCloseable {
         return h;
     }
 
-    /** Unfolds the caller's description against the terminology and brings it to normal form, in place. */
+    /**
+     * Unfolds the caller's description against the terminology and brings it
+     * to normal form, in place; the description records that it is in this
+     * reasoner's normal form until it is edited.
+     */
     public void normalize(SemanticDescription description) {
         synchronized (NativeLock.MONITOR) {
             Native.descNormalize(live(), editable(description));
+            description.normalizedBy(this);
         }
     }
 
-    /** Folds the caller's description back to named concepts, in place. */
+    /** Folds the caller's description back to named concepts, in place (it is then no normal form). */
     public void fold(SemanticDescription description) {
         synchronized (NativeLock.MONITOR) {
             Native.descFold(live(), editable(description));
+            description.normalizedBy(null);
         }
     }
 
-    /** Whether a description in normal form is satisfiable. */
+    /**
+     * A description argument of a description service in this reasoner's
+     * normal form: the description itself when it is in it, otherwise a
+     * normalized native copy, freed on close. The services answer on normal
+     * forms only, and would otherwise answer wrongly without a sign (a
+     * penalty counted on names whose definitions were never unfolded). The
+     * caller's description is left as it is. Caller holds the lock.
+     */
+    private final class Normal implements AutoCloseable {
+        final long handle;
+        private final boolean copied;
+
+        Normal(SemanticDescription d, String name) {
+            long h = SemanticDescription.live(d, name);
+            copied = !d.isNormalizedFor(Reasoner.this);
+            if (copied) {
+                long c = SemanticDescription.Native.copy(h);
+                if (c == 0) {
+                    throw new OutOfMemoryError("the engine could not allocate a description");
+                }
+                Native.descNormalize(live(), c);
+                h = c;
+            }
+            handle = h;
+        }
+
+        @Override
+        public void close() {
+            if (copied) {
+                SemanticDescription.Native.free(handle);
+            }
+        }
+    }
+
+    /**
+     * The description in this reasoner's normal form: itself when it is in
+     * it, else a normalized copy, which the caller closes.
+     */
+    SemanticDescription normalForm(SemanticDescription d) {
+        synchronized (NativeLock.MONITOR) {
+            if (d.isNormalizedFor(this)) {
+                return d;
+            }
+            SemanticDescription copy = d.copy();
+            normalize(copy);
+            return copy;
+        }
+    }
+
+    /**
+     * The names that {@link SemanticDescription#toString} of this reasoner's
+     * views and {@link #render} use: concept and role handles to names; null
+     * (the default) leaves handles as numbers.
+     */
+    public void setNames(LongFunction<String> names) {
+        synchronized (NativeLock.MONITOR) {
+            this.names = names;
+        }
+    }
+
+    /** The names given with {@link #setNames}, or null. */
+    public LongFunction<String> names() {
+        synchronized (NativeLock.MONITOR) {
+            return names;
+        }
+    }
+
+    /** The description on one line with this reasoner's names ({@link DescriptionText}). */
+    public String render(SemanticDescription description) {
+        LongFunction<String> n = names();
+        return description.content().render(n != null ? n : h -> null);
+    }
+
+    /** Whether a description is satisfiable (normalized on the caller's behalf when it is not yet). */
     public boolean isSatisfiable(SemanticDescription description) {
         synchronized (NativeLock.MONITOR) {
-            return Native.descIsSatisfiable(live(), SemanticDescription.live(description, "description"));
+            try (Normal d = new Normal(description, "description")) {
+                return Native.descIsSatisfiable(live(), d.handle);
+            }
         }
     }
 
-    /** Whether the first description subsumes the second. */
+    /** Whether the first description subsumes the second (both normalized on the caller's behalf as needed). */
     public boolean subsumes(SemanticDescription subsumer, SemanticDescription subsumee) {
         synchronized (NativeLock.MONITOR) {
-            return Native.descSubsumes(live(), SemanticDescription.live(subsumer, "subsumer"),
-                                       SemanticDescription.live(subsumee, "subsumee"));
+            try (Normal a = new Normal(subsumer, "subsumer"); Normal b = new Normal(subsumee, "subsumee")) {
+                return Native.descSubsumes(live(), a.handle, b.handle);
+            }
         }
     }
 
@@ -820,47 +916,54 @@ public class Reasoner implements AutoCloseable {
      */
     public boolean isCompatible(SemanticDescription supply, SemanticDescription demand) {
         synchronized (NativeLock.MONITOR) {
-            return Native.descIsCompatible(live(), SemanticDescription.live(supply, "supply"),
-                                           SemanticDescription.live(demand, "demand"));
+            try (Normal s = new Normal(supply, "supply"); Normal d = new Normal(demand, "demand")) {
+                return Native.descIsCompatible(live(), s.handle, d.handle);
+            }
         }
     }
 
     /** What the supply lacks to satisfy the demand, with the penalty. */
     public AbductionResult abduction(SemanticDescription supply, SemanticDescription demand) {
         synchronized (NativeLock.MONITOR) {
-            live();
-            return SemanticDescription.abduce(supply, demand);
+            try (Normal s = new Normal(supply, "supply"); Normal d = new Normal(demand, "demand")) {
+                return abduction(Native.descAbduction(s.handle, d.handle));
+            }
         }
     }
 
     /** What the supply offers beyond the demand, with the penalty. */
     public AbductionResult bonus(SemanticDescription supply, SemanticDescription demand) {
         synchronized (NativeLock.MONITOR) {
-            return abduction(Native.descBonus(live(), SemanticDescription.live(supply, "supply"),
-                                              SemanticDescription.live(demand, "demand")));
+            try (Normal s = new Normal(supply, "supply"); Normal d = new Normal(demand, "demand")) {
+                return abduction(Native.descBonus(live(), s.handle, d.handle));
+            }
         }
     }
 
     /** What the demand keeps and gives up against the supply, with the penalty. */
     public ContractionResult contraction(SemanticDescription supply, SemanticDescription demand) {
         synchronized (NativeLock.MONITOR) {
-            return contraction(Native.descContraction(live(), SemanticDescription.live(supply, "supply"),
-                                                      SemanticDescription.live(demand, "demand")));
+            try (Normal s = new Normal(supply, "supply"); Normal d = new Normal(demand, "demand")) {
+                return contraction(Native.descContraction(live(), s.handle, d.handle));
+            }
         }
     }
 
     /** The request covered by the loaded individuals of type bit 0. */
     public CoveringResult covering(SemanticDescription request) {
         synchronized (NativeLock.MONITOR) {
-            return covering(Native.descCovering(live(), SemanticDescription.live(request, "request")));
+            try (Normal d = new Normal(request, "request")) {
+                return covering(Native.descCovering(live(), d.handle));
+            }
         }
     }
 
     /** What the first description has beyond the second. */
     public SemanticDescription difference(SemanticDescription first, SemanticDescription second) {
         synchronized (NativeLock.MONITOR) {
-            return SemanticDescription.owned(Native.descDifference(live(), SemanticDescription.live(first, "first"),
-                                                                   SemanticDescription.live(second, "second")));
+            try (Normal a = new Normal(first, "first"); Normal b = new Normal(second, "second")) {
+                return SemanticDescription.owned(Native.descDifference(live(), a.handle, b.handle));
+            }
         }
     }
 
@@ -868,8 +971,9 @@ public class Reasoner implements AutoCloseable {
     long[] rank(SemanticDescription request, long[] offers, int k, int threads, long flags) {
         synchronized (NativeLock.MONITOR) {
             long r = live();
-            return ranked(r, SemanticDescription.live(request, "request"), Native.RANK_DESCRIPTION, offers, k,
-                          threads, flags);
+            try (Normal d = new Normal(request, "request")) {
+                return ranked(r, d.handle, Native.RANK_DESCRIPTION, offers, k, threads, flags);
+            }
         }
     }
 
@@ -893,11 +997,12 @@ public class Reasoner implements AutoCloseable {
         return out;
     }
 
-    /** The largest abduction penalty the description can give as a demand. */
+    /** The largest abduction penalty the description can give as a demand, on its normal form. */
     public double maxPenalty(SemanticDescription description) {
         synchronized (NativeLock.MONITOR) {
-            live();
-            return description.maxPenalty();
+            try (Normal d = new Normal(description, "description")) {
+                return Native.descMaxPenalty(d.handle);
+            }
         }
     }
 }

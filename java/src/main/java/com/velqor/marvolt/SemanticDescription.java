@@ -127,6 +127,13 @@ public class SemanticDescription implements AutoCloseable {
     private final long epoch;
     private final Cleaner.Cleanable cleanable;
     private boolean closed;
+    /**
+     * The reasoner whose normal form this description is in, or null: set by
+     * {@link Reasoner#normalize} and for views, kept by copies, dropped by
+     * every edit. The reasoner's description services normalize a copy of a
+     * description not in its normal form on the caller's behalf.
+     */
+    private Reasoner normalizedBy;
 
     /** Releases an owned description that was never closed. */
     private static final class Release implements Runnable {
@@ -147,6 +154,7 @@ public class SemanticDescription implements AutoCloseable {
     private SemanticDescription(long handle, Reasoner owner, long individual, long epoch) {
         this.handle = handle;
         this.owner = owner;
+        this.normalizedBy = owner;
         this.individual = individual;
         this.epoch = epoch;
         this.cleanable = owner == null ? NativeLock.CLEANER.register(this, new Release(handle)) : null;
@@ -280,11 +288,29 @@ public class SemanticDescription implements AutoCloseable {
         }
     }
 
-    /** A new copy that belongs to the caller (also of a view). */
+    /** A new copy that belongs to the caller (also of a view), in the same normal form. */
     public SemanticDescription copy() {
         synchronized (NativeLock.MONITOR) {
-            return owned(nCopy(live()));
+            SemanticDescription copy = owned(nCopy(live()));
+            copy.normalizedBy = normalizedBy;
+            return copy;
         }
+    }
+
+    /**
+     * Whether the description is in the reasoner's normal form: a view of the
+     * reasoner's, a description it normalized, or a copy of one, not edited
+     * since.
+     */
+    public boolean isNormalizedFor(Reasoner reasoner) {
+        synchronized (NativeLock.MONITOR) {
+            return reasoner != null && normalizedBy == reasoner;
+        }
+    }
+
+    /** Records that the reasoner brought the description to its normal form (null: edited). Caller holds the lock. */
+    void normalizedBy(Reasoner reasoner) {
+        normalizedBy = reasoner;
     }
 
     /** The constituents, read out as Java values. */
@@ -334,6 +360,7 @@ public class SemanticDescription implements AutoCloseable {
         if (owner != null) {
             throw new UnsupportedOperationException("a description the reasoner owns is read-only; copy it first");
         }
+        normalizedBy = null;
         return h;
     }
 
@@ -398,7 +425,9 @@ public class SemanticDescription implements AutoCloseable {
 
     /**
      * Abduction without a reasoner: what {@code supply} lacks to satisfy
-     * {@code demand}, both normally in normal form, with its penalty.
+     * {@code demand}, with its penalty. Both must be in normal form (here
+     * nothing can bring them there); {@link Reasoner#abduction} normalizes
+     * them on the caller's behalf.
      */
     public static AbductionResult abduce(SemanticDescription supply, SemanticDescription demand) {
         synchronized (NativeLock.MONITOR) {
@@ -415,6 +444,9 @@ public class SemanticDescription implements AutoCloseable {
         synchronized (NativeLock.MONITOR) {
             if (isClosed()) {
                 return "SemanticDescription[closed]";
+            }
+            if (owner != null && owner.names() != null) {
+                return "view " + content().render(owner.names());
             }
             return (owner != null ? "view " : "") + content();
         }

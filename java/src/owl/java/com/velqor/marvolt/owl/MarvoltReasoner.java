@@ -95,6 +95,8 @@ public final class MarvoltReasoner extends OWLReasonerBase {
     private void build() {
         mapping = FragmentMapper.map(getRootOntology(), options);
         reasoner = new Reasoner(mapping.terminology());
+        EntityHandles handles = mapping.handles();
+        reasoner.setNames(h -> handles.contains(h) ? handles.shortName(h) : null);
         consistent = null;
         prepared = false;
     }

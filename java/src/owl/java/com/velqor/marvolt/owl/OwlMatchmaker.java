@@ -20,7 +20,7 @@ import org.semanticweb.owlapi.model.OWLNamedIndividual;
  * with short names. Ranking is {@link Matchmaker#top}'s.
  */
 public final class OwlMatchmaker {
-    /** A description as a class expression, its Manchester syntax, and its penalty (NaN where none applies). */
+    /** A description as a class expression, its one-line text ({@link #render}), and its penalty (NaN where none applies). */
     public record Part(OWLClassExpression expression, String manchester, double penalty) {}
 
     /**
@@ -37,7 +37,6 @@ public final class OwlMatchmaker {
 
     private final MappedOntology mapping;
     private final Reasoner reasoner;
-    private final ManchesterRenderer renderer = new ManchesterRenderer();
 
     /**
      * Matchmaking with a reasoner built from the mapping's terminology. Every
@@ -55,17 +54,19 @@ public final class OwlMatchmaker {
         this(reasoner.mapping(), reasoner.engine());
     }
 
-    /** The Manchester syntax of a description, with short names. */
+    /**
+     * A description on one line in Manchester-like text with short names, as
+     * the command-line tool prints it ({@link DescriptionContent#render}).
+     */
     public String render(DescriptionContent d) {
-        return renderer.render(mapping.classExpression(d));
+        return d.render(mapping.handles()::shortName);
     }
 
     private Part part(DescriptionContent d, double penalty) {
         if (d == null) {
             return null;
         }
-        OWLClassExpression e = mapping.classExpression(d);
-        return new Part(e, renderer.render(e), penalty);
+        return new Part(mapping.classExpression(d), render(d), penalty);
     }
 
     /**

@@ -56,17 +56,18 @@ class OwlMatchmakerTest {
         assertEquals("Thing", text(a.missing()));
         assertEquals(0.0, a.missing().penalty());
         assertEquals("Thing", text(a.giveUp()));
-        assertTrue(text(a.bonus()).contains("fan min 1 Thing"), text(a.bonus()));
+        assertTrue(text(a.bonus()).contains("(fan min 1)"), text(a.bonus()));
 
         OwlMatchmaker.Match b = ranked.get(1);
-        assertEquals("Laptop and (not (Desktop)) and (port min 2 Thing)", text(b.missing()));
+        assertEquals("Laptop and (not Desktop) and (port min 2)", text(b.missing()));
+        assertEquals(matchmaker.render(reasoner.mapping().description(b.missing().expression())), b.missing().manchester());
         assertTrue(b.missing().penalty() > 0);
         assertEquals(b.missing().expression(),
                      reasoner.mapping().classExpression(reasoner.mapping().description(b.missing().expression())),
                      "the expression reads back as the same description");
 
         OwlMatchmaker.Match c = ranked.get(2);
-        assertEquals("Laptop and (not (Desktop))", text(c.giveUp()));
+        assertEquals("Laptop and (not Desktop)", text(c.giveUp()));
         assertEquals(2.0, c.giveUp().penalty());
         assertEquals("Thing", text(c.missing()), "the ports c has satisfy what the request keeps");
 
@@ -100,7 +101,7 @@ class OwlMatchmakerTest {
     void aRequestIsCoveredByTheOtherIndividuals() {
         OwlMatchmaker.Cover cover = matchmaker.cover(ind("request"));
         assertEquals(List.of(ind("a")), cover.selected());
-        assertTrue(text(cover.descriptions().get(0)).contains("port min 4 Thing"));
+        assertTrue(text(cover.descriptions().get(0)).contains("(port min 4)"));
         assertEquals("Thing", text(cover.uncovered()));
         assertEquals(0.0, cover.uncovered().penalty());
     }

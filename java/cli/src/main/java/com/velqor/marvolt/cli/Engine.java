@@ -27,12 +27,9 @@ import org.semanticweb.owlapi.model.OWLClassAssertionAxiom;
 import org.semanticweb.owlapi.model.OWLNaryClassAxiom;
 import org.semanticweb.owlapi.model.OWLPropertyAssertionAxiom;
 import org.semanticweb.owlapi.model.OWLSubClassOfAxiom;
-import org.semanticweb.owlapi.model.OWLClassExpression;
-import org.semanticweb.owlapi.model.OWLDataFactory;
 import org.semanticweb.owlapi.model.OWLEntity;
 import org.semanticweb.owlapi.model.OWLNamedIndividual;
 import org.semanticweb.owlapi.model.OWLObject;
-import org.semanticweb.owlapi.model.OWLObjectProperty;
 import org.semanticweb.owlapi.model.OWLOntology;
 import org.semanticweb.owlapi.util.ShortFormProvider;
 
@@ -344,42 +341,7 @@ final class Engine implements AutoCloseable {
             reasoner.fold(d);
             folded = d.content();
         }
-        return folded.isEmpty() ? "" : render(expression(folded));
-    }
-
-    /**
-     * The class expression of a description, as the adapter writes it except
-     * that an at-least and an at-most restriction with the same role and
-     * number read as one exact cardinality.
-     */
-    private OWLClassExpression expression(DescriptionContent d) {
-        OWLDataFactory factory = mapped.ontology().getOWLOntologyManager().getOWLDataFactory();
-        List<OWLClassExpression> parts = new ArrayList<>();
-        for (long atom : d.atoms()) {
-            parts.add(mapped.owlClass(atom));
-        }
-        for (long negated : d.negated()) {
-            parts.add(factory.getOWLObjectComplementOf(mapped.owlClass(negated)));
-        }
-        Set<DescriptionContent.Restriction> exact = new HashSet<>(d.atMost());
-        exact.retainAll(d.atLeast());
-        for (DescriptionContent.Restriction r : d.atLeast()) {
-            OWLObjectProperty role = mapped.property(r.role());
-            parts.add(exact.contains(r) ? factory.getOWLObjectExactCardinality((int) r.cardinality(), role)
-                : factory.getOWLObjectMinCardinality((int) r.cardinality(), role));
-        }
-        for (DescriptionContent.Restriction r : d.atMost()) {
-            if (!exact.contains(r)) {
-                parts.add(factory.getOWLObjectMaxCardinality((int) r.cardinality(), mapped.property(r.role())));
-            }
-        }
-        for (DescriptionContent.Universal u : d.universals()) {
-            parts.add(factory.getOWLObjectAllValuesFrom(mapped.property(u.role()), expression(u.filler())));
-        }
-        if (parts.isEmpty()) {
-            return factory.getOWLThing();
-        }
-        return parts.size() == 1 ? parts.get(0) : factory.getOWLObjectIntersectionOf(parts);
+        return folded.isEmpty() ? "" : folded.render(h -> names.of(mapped.handles().iri(h)));
     }
 
     /**
