@@ -1,123 +1,223 @@
-// Ranking of offers for one request: every offer scored with the reasoner's
-// matchmaking services (compatibility, abduction, contraction, bonus), sorted
-// by the marketplace order, the first k kept with their descriptions when
-// asked for.
+// The ranking call: every offer scored against the compiled request by the
+// scan (rank_scan.h), on one or more threads, the best k kept in bounded
+// heaps; offers the scan cannot score are scored with the matchmaking
+// services on the calling thread once the others have ended, and the
+// descriptions asked for are built for the k returned only.
+#include <pthread.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 #include "containers/alloc.h"
 #include "containers/buffer.h"
+#include "description/sem_desc.h"
+#include "kb/kb.h"
+#include "reasoner/rank_scan.h"
+#include "reasoner/ranking.h"
 #include "reasoner/reasoner.h"
+
+namespace mvr {
 
 namespace {
 
-using mvr::Buffer;
-using mvr::mem_alloc;
-using mvr::mem_free;
-using mvr::ServiceForm;
+RankCounters last_counters{0, 0};
 
-// One scored offer: the public record plus its position among the offers,
-// which breaks ties.
-struct Scored {
-  MvrRankedOffer out;
+// The order key of one scored offer.
+struct Key {
+  MvrRankStatus status;
+  double missing_penalty, give_up_penalty, bonus_penalty;
   uint32_t position;
 };
 
-void free_descriptions(MvrRankedOffer &o) {
-  mvr_sem_desc_free(o.missing);
-  mvr_sem_desc_free(o.keep);
-  mvr_sem_desc_free(o.give_up);
-  mvr_sem_desc_free(o.bonus);
-  o.missing = o.keep = o.give_up = o.bonus = nullptr;
-}
+bool before(const Key &a, const Key &b) { return ranks_before(a, a.position, b, b.position); }
 
-// Whether a comes before b in the marketplace order.
-bool ranks_before(const Scored &a, const Scored &b) {
-  if (a.out.status != b.out.status) return a.out.status < b.out.status;
-  bool consistent = a.out.status == MVR_RANK_COMPATIBLE || a.out.status == MVR_RANK_INCOMPATIBLE;
-  if (consistent) {
-    if (a.out.give_up_penalty != b.out.give_up_penalty) return a.out.give_up_penalty < b.out.give_up_penalty;
-    if (a.out.missing_penalty != b.out.missing_penalty) return a.out.missing_penalty < b.out.missing_penalty;
-    if (a.out.bonus_penalty != b.out.bonus_penalty) return a.out.bonus_penalty > b.out.bonus_penalty;
+constexpr uint32_t kChunk = 1024;  // offers a thread takes at a time
+
+// What every scanning thread reads, and the slots each writes alone.
+struct Scan {
+  const scan::Request *request;
+  const MvrKb *kb;
+  const MvrSemDesc *empty;  // what a handle that is not loaded stands for
+  bool bottom_stays;        // a stored bottom form stays one when normalized again
+  const MvrEntityPtr *handles;
+  uint32_t count;
+  uint32_t k;                     // heap capacity; every offer is kept when `all` is set
+  Key *all;                       // by position, when every offer is kept
+  uint32_t *deferred;             // per chunk c, from c * kChunk: offers left to the services
+  uint32_t *deferred_count;       // per chunk
+  std::atomic<uint32_t> next{0};  // the next chunk to take
+  uint32_t chunks;
+};
+
+struct Worker {
+  Scan *scan;
+  scan::Cuts *cuts;
+  Key *heap;
+  uint32_t size;
+};
+
+void keep(Worker &w, const Key &key) {
+  Scan &s = *w.scan;
+  if (s.all) {
+    s.all[key.position] = key;
+  } else if (w.size < s.k) {
+    w.heap[w.size++] = key;
+    std::push_heap(w.heap, w.heap + w.size, before);
+  } else if (before(key, w.heap[0])) {
+    std::pop_heap(w.heap, w.heap + w.size, before);
+    w.heap[w.size - 1] = key;
+    std::push_heap(w.heap, w.heap + w.size, before);
   }
-  return a.position < b.position;
 }
 
-// Scores one offer against the request, keeping every description it built.
-// False when memory ran out (then nothing is kept).
-bool score(MvrReasoner *r, const MvrSemDesc *request, bool request_consistent, MvrEntityPtr offer, Scored &s) {
-  const double nan = std::nan("");
-  s.out = MvrRankedOffer{offer, MVR_RANK_INCONSISTENT_REQUEST, nan, nan, nan, nullptr, nullptr, nullptr, nullptr};
-  if (!request_consistent) return true;
-  ServiceForm supply = ServiceForm::of_individual(r->kb, offer);
-  if (!supply.form) return false;
-  if (!mvr_reasoner_sem_desc_is_satisfiable(r, supply.form)) {
-    s.out.status = MVR_RANK_INCONSISTENT_OFFER;
+// Scores one offer; false when the services must.
+bool score_one(const Scan &s, scan::Cuts &cuts, uint32_t position, Key &key) {
+  const MvrIndividualEntry *entry = mvr_kb_find_individual(s.kb, s.handles[position]);
+  const MvrSemDesc *d = entry ? entry->description : s.empty;
+  // Only a stored normal form is read here: anything else would be written
+  // by normalization. A bottom form has lost its unfolded mark; it is read
+  // when normalizing it again is known to give it back.
+  bool normal = entry ? mvr_sem_desc_is_normalized(d) : true;
+  bool bottom = normal && mvr_sem_desc_is_bottom(d, s.kb->vocabulary.bottom);
+  if (entry && !(normal && (mvr_sem_desc_is_unfolded(d) || (bottom && s.bottom_stays)))) return false;
+  key.position = position;
+  if (bottom) {
+    const double nan = std::nan("");
+    key.status = MVR_RANK_INCONSISTENT_OFFER;
+    key.missing_penalty = key.give_up_penalty = key.bonus_penalty = nan;
     return true;
   }
-  MvrAbductionResult bonus = mvr_sem_desc_bonus(supply.form, request, r);
-  if (!bonus.hypothesis) return false;
-  s.out.bonus = bonus.hypothesis;
-  s.out.bonus_penalty = bonus.penalty;
-  if (mvr_reasoner_sem_desc_is_compatible(r, supply.form, request)) {
-    s.out.status = MVR_RANK_COMPATIBLE;
-    MvrAbductionResult missing = mvr_sem_desc_abduce(supply.form, request);
-    s.out.missing = missing.hypothesis;
-    s.out.missing_penalty = missing.penalty;
-    s.out.keep = mvr_sem_desc_copy(request);
-    s.out.give_up = mvr_sem_desc_alloc();
-    s.out.give_up_penalty = 0.0;
-  } else {
-    s.out.status = MVR_RANK_INCOMPATIBLE;
-    MvrContractionResult c = mvr_sem_desc_contract(supply.form, request, r);
-    s.out.keep = c.keep;
-    s.out.give_up = c.give_up;
-    s.out.give_up_penalty = c.penalty;
-    if (c.keep) {
-      MvrAbductionResult missing = mvr_sem_desc_abduce(supply.form, c.keep);
-      s.out.missing = missing.hypothesis;
-      s.out.missing_penalty = missing.penalty;
+  scan::Penalties p;
+  if (!scan::score(*s.request, cuts, d, p)) return false;
+  key.status = p.status;
+  key.missing_penalty = p.missing;
+  key.give_up_penalty = p.give_up;
+  key.bonus_penalty = p.bonus;
+  return true;
+}
+
+void run(Worker &w) {
+  Scan &s = *w.scan;
+  for (;;) {
+    uint32_t c = s.next.fetch_add(1, std::memory_order_relaxed);
+    if (c >= s.chunks) return;
+    uint32_t begin = c * kChunk, end = std::min(s.count, begin + kChunk);
+    uint32_t deferred = 0;
+    for (uint32_t i = begin; i < end; ++i) {
+      Key key;
+      if (score_one(s, *w.cuts, i, key))
+        keep(w, key);
+      else
+        s.deferred[begin + deferred++] = i;
     }
+    s.deferred_count[c] = deferred;
   }
-  if (s.out.missing && s.out.keep && s.out.give_up) return true;
-  free_descriptions(s.out);
-  return false;
 }
 
-// Collects the offers a ranking runs over: the given list, or the individuals
-// matching the mask in bucket order.
-bool collect_offers(MvrReasoner *r, const MvrEntityPtr *offers, size_t count, uint8_t mask,
-                    Buffer<MvrEntityPtr> &out) {
-  if (offers) {
-    if (count > 0xFFFFFFFEu || !out.reserve(static_cast<uint32_t>(count))) return false;
-    for (size_t i = 0; i < count; ++i) out.push(offers[i]);
+void *run_thread(void *worker) {
+  run(*static_cast<Worker *>(worker));
+  return nullptr;
+}
+
+uint32_t thread_count(uint32_t asked, uint32_t chunks) {
+  uint32_t t = asked ? asked : std::max(1u, std::thread::hardware_concurrency());
+  return std::max(1u, std::min(t, chunks));
+}
+
+// Everything one ranking call owns until it returns.
+struct Call {
+  scan::Request *request = nullptr;
+  MvrSemDesc *empty = nullptr;
+  Buffer<Worker> workers;
+  Buffer<Key> all, heaps, candidates;
+  Buffer<uint32_t> deferred, deferred_count;
+  ~Call() {
+    for (Worker &w : workers) scan::cuts_free(w.cuts);
+    scan::release(request);
+    mvr_sem_desc_free(empty);
+  }
+};
+
+// Scores every offer into `best`, the first k of the marketplace order, in
+// order. False when memory runs out.
+bool scan_offers(MvrReasoner *r, const MvrSemDesc *request, const Buffer<MvrEntityPtr> &handles, uint32_t k,
+                 uint32_t threads_asked, Buffer<Key> &best) {
+  Call call;
+  const uint32_t n = handles.size();
+  call.request = scan::compile(r, request);
+  call.empty = mvr_sem_desc_alloc();
+  if (!call.request || !call.empty) return false;
+  Scan s;
+  s.request = call.request;
+  s.kb = r->kb;
+  s.empty = call.empty;
+  // A stored bottom form: the bottom handle alone, normalized, not unfolded.
+  MvrSemDesc *bottom_form = mvr_sem_desc_alloc();
+  if (!bottom_form) return false;
+  mvr_sem_desc_add_atom(bottom_form, r->kb->vocabulary.bottom);
+  mvr_sem_desc_normalize(bottom_form, r->kb->vocabulary.bottom);
+  mvr_kb_sem_desc_normalize(r->kb, bottom_form);
+  s.bottom_stays = mvr_sem_desc_is_bottom(bottom_form, r->kb->vocabulary.bottom);
+  mvr_sem_desc_free(bottom_form);
+  s.handles = handles.data();
+  s.count = n;
+  s.chunks = (n + kChunk - 1) / kChunk;
+  const uint32_t threads = thread_count(threads_asked, s.chunks);
+  const bool keep_all = k == n || static_cast<uint64_t>(k) * threads > n;
+  s.k = keep_all ? 0 : k;
+  if (!call.deferred.resize(n) || !call.deferred_count.resize(s.chunks) || !call.workers.reserve(threads))
+    return false;
+  if (keep_all ? !call.all.resize(n) : !call.heaps.resize(k * threads)) return false;
+  s.all = keep_all ? call.all.data() : nullptr;
+  s.deferred = call.deferred.data();
+  s.deferred_count = call.deferred_count.data();
+  for (uint32_t t = 0; t < threads; ++t) {
+    scan::Cuts *cuts = scan::cuts_alloc(call.request);
+    if (!cuts) return false;
+    call.workers.push(Worker{&s, cuts, keep_all ? nullptr : call.heaps.data() + static_cast<size_t>(t) * k, 0});
+  }
+  // The caller's thread scans too; a thread that cannot be started leaves
+  // its chunks to the others.
+  Buffer<pthread_t> started;
+  if (!started.reserve(threads)) return false;
+  for (uint32_t t = 1; t < threads; ++t) {
+    pthread_t id;
+    if (pthread_create(&id, nullptr, run_thread, &call.workers[t]) == 0) started.push(id);
+  }
+  run(call.workers[0]);
+  for (pthread_t id : started) pthread_join(id, nullptr);
+
+  // The offers the scan left, with the services, in the order given.
+  uint64_t by_services = 0;
+  Worker &main = call.workers[0];
+  const bool consistent = true;
+  for (uint32_t c = 0; c < s.chunks; ++c)
+    for (uint32_t j = 0; j < s.deferred_count[c]; ++j) {
+      uint32_t position = s.deferred[c * kChunk + j];
+      MvrRankedOffer o;
+      if (!score_by_services(r, request, consistent, handles[position], o)) return false;
+      free_descriptions(o);
+      keep(main, Key{o.status, o.missing_penalty, o.give_up_penalty, o.bonus_penalty, position});
+      ++by_services;
+    }
+  last_counters = RankCounters{n, by_services};
+
+  if (keep_all) {
+    std::sort(call.all.begin(), call.all.end(), before);
+    if (!best.reserve(k)) return false;
+    for (uint32_t i = 0; i < k; ++i) best.push(call.all[i]);
     return true;
   }
-  struct Context {
-    Buffer<MvrEntityPtr> *out;
-    bool ok;
-  } ctx{&out, true};
-  MvrIndividualIterator it{&ctx, [](void *c, MvrEntityPtr individual, uint8_t) {
-                             auto *x = static_cast<Context *>(c);
-                             x->ok = x->out->push(individual);
-                             return x->ok;
-                           }};
-  mvr_kb_iterate_individual_ptrs_type(r->kb, mask, &it);
-  return ctx.ok;
-}
-
-// Drops the descriptions the options did not ask for.
-void keep_asked(MvrRankedOffer &o, uint32_t flags) {
-  if (!(flags & MVR_RANK_EXPLAIN)) {
-    mvr_sem_desc_free(o.missing);
-    mvr_sem_desc_free(o.keep);
-    mvr_sem_desc_free(o.give_up);
-    o.missing = o.keep = o.give_up = nullptr;
-  }
-  if (!(flags & MVR_RANK_BONUS)) {
-    mvr_sem_desc_free(o.bonus);
-    o.bonus = nullptr;
-  }
+  for (Worker &w : call.workers)
+    for (uint32_t i = 0; i < w.size; ++i)
+      if (!call.candidates.push(w.heap[i])) return false;
+  uint32_t m = std::min(k, call.candidates.size());
+  std::partial_sort(call.candidates.begin(), call.candidates.begin() + m, call.candidates.end(), before);
+  if (!best.reserve(m)) return false;
+  for (uint32_t i = 0; i < m; ++i) best.push(call.candidates[i]);
+  return true;
 }
 
 MvrRanking *rank(MvrReasoner *r, const MvrSemDesc *request, const MvrEntityPtr *offers, size_t offer_count,
@@ -126,59 +226,80 @@ MvrRanking *rank(MvrReasoner *r, const MvrSemDesc *request, const MvrEntityPtr *
   MvrRankOptions opt = options ? *options : MvrRankOptions{0, 1, 0};
   Buffer<MvrEntityPtr> handles;
   if (!collect_offers(r, offers, offer_count, type_mask, handles)) return nullptr;
-  Buffer<Scored> scored;
-  if (!scored.reserve(handles.size())) return nullptr;
-  bool request_consistent = mvr_reasoner_sem_desc_is_satisfiable(r, request);
-  bool ok = true;
-  for (uint32_t i = 0; ok && i < handles.size(); ++i) {
-    Scored s;
-    s.position = i;
-    ok = score(r, request, request_consistent, handles.data()[i], s);
-    if (ok) scored.push(s);
+  const uint32_t n = handles.size();
+  const uint32_t k = opt.k == 0 || opt.k > n ? n : opt.k;
+  const double nan = std::nan("");
+  const bool consistent = mvr_reasoner_sem_desc_is_satisfiable(r, request);
+  Buffer<Key> best;
+  if (!consistent) {
+    // Every offer ties: the first k in the order given.
+    if (!best.reserve(k)) return nullptr;
+    for (uint32_t i = 0; i < k; ++i) best.push(Key{MVR_RANK_INCONSISTENT_REQUEST, nan, nan, nan, i});
+    last_counters = RankCounters{n, 0};
+  } else if (!scan_offers(r, request, handles, k, opt.threads, best)) {
+    return nullptr;
   }
-  auto *ranking = ok ? static_cast<MvrRanking *>(mem_alloc(sizeof(MvrRanking))) : nullptr;
-  uint32_t k = opt.k == 0 || opt.k > scored.size() ? scored.size() : opt.k;
-  MvrRankedOffer *out = nullptr;
-  if (ranking && k > 0) {
-    out = static_cast<MvrRankedOffer *>(mem_alloc(sizeof(MvrRankedOffer) * k));
-    if (!out) {
-      mem_free(ranking);
-      ranking = nullptr;
-    }
+
+  auto *ranking = static_cast<MvrRanking *>(mem_alloc(sizeof(MvrRanking)));
+  auto *out = k ? static_cast<MvrRankedOffer *>(mem_alloc(sizeof(MvrRankedOffer) * k)) : nullptr;
+  if (!ranking || (k && !out)) {
+    mem_free(ranking);
+    mem_free(out);
+    return nullptr;
   }
-  if (ranking) {
-    std::stable_sort(scored.begin(), scored.end(), ranks_before);
-    for (uint32_t i = 0; i < k; ++i) {
-      out[i] = scored.data()[i].out;
-      keep_asked(out[i], opt.flags);
+  ranking->count = 0;
+  ranking->offers = out;
+  const bool build_explain = opt.flags & MVR_RANK_EXPLAIN, build_bonus = opt.flags & MVR_RANK_BONUS;
+  for (uint32_t i = 0; i < k; ++i) {
+    const Key &key = best[i];
+    MvrRankedOffer o{handles[key.position], key.status, key.missing_penalty, key.give_up_penalty,
+                     key.bonus_penalty, nullptr, nullptr, nullptr, nullptr};
+    bool consistent_offer = key.status == MVR_RANK_COMPATIBLE || key.status == MVR_RANK_INCOMPATIBLE;
+    if (consistent_offer && (build_explain || build_bonus)) {
+      MvrRankedOffer built;
+      if (!score_by_services(r, request, true, o.offer, built)) {
+        mvr_ranking_free(ranking);
+        return nullptr;
+      }
+      if (build_explain) {
+        o.missing = built.missing;
+        o.keep = built.keep;
+        o.give_up = built.give_up;
+        built.missing = built.keep = built.give_up = nullptr;
+      }
+      if (build_bonus) {
+        o.bonus = built.bonus;
+        built.bonus = nullptr;
+      }
+      free_descriptions(built);
     }
-    ranking->count = k;
-    ranking->offers = out;
-    for (uint32_t i = k; i < scored.size(); ++i) free_descriptions(scored.data()[i].out);
-  } else {
-    for (Scored &s : scored) free_descriptions(s.out);
+    out[ranking->count++] = o;
   }
   return ranking;
 }
 
 }  // namespace
 
+RankCounters last_rank_counters() { return last_counters; }
+
+}  // namespace mvr
+
 MvrRanking *mvr_reasoner_rank(MvrReasoner *reasoner, const MvrSemDesc *request, const MvrEntityPtr *offers,
                               size_t offer_count, uint8_t type_mask, const MvrRankOptions *options) {
-  return rank(reasoner, request, offers, offer_count, type_mask, options);
+  return mvr::rank(reasoner, request, offers, offer_count, type_mask, options);
 }
 
 MvrRanking *mvr_reasoner_individual_rank(MvrReasoner *reasoner, MvrEntityPtr request, const MvrEntityPtr *offers,
                                          size_t offer_count, uint8_t type_mask, const MvrRankOptions *options) {
   if (!reasoner) return nullptr;
-  ServiceForm form = ServiceForm::of_individual(reasoner->kb, request);
+  mvr::ServiceForm form = mvr::ServiceForm::of_individual(reasoner->kb, request);
   if (!form.form) return nullptr;
-  return rank(reasoner, form.form, offers, offer_count, type_mask, options);
+  return mvr::rank(reasoner, form.form, offers, offer_count, type_mask, options);
 }
 
 void mvr_ranking_free(MvrRanking *ranking) {
   if (!ranking) return;
-  for (size_t i = 0; i < ranking->count; ++i) free_descriptions(ranking->offers[i]);
+  for (size_t i = 0; i < ranking->count; ++i) mvr::free_descriptions(ranking->offers[i]);
   mvr::mem_free(ranking->offers);
   mvr::mem_free(ranking);
 }

@@ -1,0 +1,671 @@
+// Scoring offers against a compiled request: compatibility, abduction, bonus
+// and contraction penalties without building a description. Each function
+// here follows one matchmaking service step by step (matchmaking/*.cpp) on
+// "sides": a description as it is, or a level of the request less what a
+// contraction took from it (a cut), so that the penalties come out bit for
+// bit as the services add them up.
+#include "reasoner/rank_scan.h"
+
+#include <new>
+
+#include "containers/alloc.h"
+#include "containers/buffer.h"
+#include "description/sem_desc.h"
+#include "kb/kb.h"
+#include "kb/subsumers.h"
+#include "reasoner/reasoner.h"
+
+namespace mvr::scan {
+
+namespace {
+
+enum Kind : uint32_t { kAtoms = 0, kNegs = 1, kGts = 2, kLts = 3, kUvs = 4 };
+
+inline bool test_bit(const uint64_t *b, uint32_t i) { return (b[i >> 6] >> (i & 63)) & 1u; }
+inline void set_bit(uint64_t *b, uint32_t i) { b[i >> 6] |= uint64_t{1} << (i & 63); }
+
+constexpr uint8_t kCyclicName = 1;   // the atom's concept is on a told cycle
+constexpr uint8_t kBottomName = 2;   // the atom's normal form is the bottom form
+
+}  // namespace
+
+// One level of the request: the request itself or a universal filler in it.
+struct Level {
+  const MvrSemDesc *d;
+  const MvrEntityPtrVector *atoms, *negs;
+  const MvrCardinalityRoleVector *gts, *lts;
+  const MvrUniversalRoleVector *uvs;
+  uint32_t n[5];    // elements per kind
+  uint32_t off[5];  // first bit of each kind in the level's bit rows
+  uint32_t words;   // 64-bit words of one bit row over all constituents
+  const MvrSemDesc **normal_form;  // per atom: its concept's normal form, or null
+  uint8_t *name_flags;             // per atom: kCyclicName, kBottomName
+  uint64_t *below;       // per atom a: the atoms whose concepts a subsumes
+  uint64_t *gt_implied;  // per at-least record: the atoms whose normal forms imply it
+  uint64_t *lt_implied;  // per at-most record: the same
+  uint64_t *touch;       // per atom: the constituents its normal form asks for or restricts
+  uint8_t *uv_bottom;    // per universal record: its filler is the bottom form
+  Level **child;         // per universal record: its filler's level
+  double max_penalty;    // mvr_sem_desc_abduction_max_penalty of d
+  bool unfolded;         // d carries the unfolded mark
+  bool self_closed;      // d's names are closed under unfolding (contraction's test, nothing lost)
+  uint32_t index;        // of the level's cut
+  uint32_t uv_base;      // first of its children in a thread's child table
+};
+
+struct Request {
+  MvrKb *kb;
+  MvrEntityPtr bottom;
+  bool simple = true;        // every level holds each atom, negation and role once per kind
+  bool clash_free = false;   // the terminology cannot clash, so contraction never repairs
+  bool trust_closed = false; // no top description: normal forms are closed under unfolding
+  Level *top = nullptr;
+  uint32_t levels = 0, words = 0, uvs = 0;
+  Buffer<void *> blocks;  // every allocation of the compiled request
+
+  void *alloc(size_t bytes) {
+    void *p = mem_calloc(1, bytes ? bytes : 1);
+    if (p && !blocks.push(p)) {
+      mem_free(p);
+      return nullptr;
+    }
+    return p;
+  }
+  template <class T>
+  T *array(size_t n) {
+    return static_cast<T *>(alloc(sizeof(T) * n));
+  }
+};
+
+// What contraction took from one level: removed constituents, and universal
+// restrictions whose filler was replaced by a cut of its own.
+struct Cut {
+  const Level *level;
+  uint64_t *removed;
+  uint64_t *replaced;
+  Cut **child;   // per universal record of the level
+  bool changed;  // something was given up here (the level's part of G is not empty)
+};
+
+struct Cuts {
+  Cut *cuts;
+  uint64_t *bits;
+  Cut **children;
+};
+
+namespace {
+
+// A description as one operand of a matchmaking step: an offer's (level null),
+// a level of the request as it is (cut null), or one with a cut.
+struct Side {
+  const MvrSemDesc *d;
+  const Cut *cut = nullptr;
+  const Level *level = nullptr;
+};
+
+inline const MvrEntityPtrVector *handles(const Side &s, Kind k) {
+  if (s.level) return k == kAtoms ? s.level->atoms : s.level->negs;
+  return k == kAtoms ? mvr_sem_desc_get_atoms(s.d) : mvr_sem_desc_get_negs(s.d);
+}
+inline const MvrCardinalityRoleVector *numbers(const Side &s, Kind k) {
+  if (s.level) return k == kGts ? s.level->gts : s.level->lts;
+  return k == kGts ? mvr_sem_desc_get_gts(s.d) : mvr_sem_desc_get_lts(s.d);
+}
+inline const MvrUniversalRoleVector *universals(const Side &s) {
+  return s.level ? s.level->uvs : mvr_sem_desc_get_uvs(s.d);
+}
+inline bool kept(const Side &s, Kind k, uint32_t i) {
+  return !s.cut || !test_bit(s.cut->removed, s.level->off[k] + i);
+}
+
+inline uint32_t size_of(const MvrEntityPtrVector *v) { return v ? v->count : 0; }
+inline uint32_t size_of(const MvrCardinalityRoleVector *v) { return v ? v->count : 0; }
+inline uint32_t size_of(const MvrUniversalRoleVector *v) { return v ? v->count : 0; }
+
+uint32_t raw_count(const Side &s, Kind k) {
+  switch (k) {
+    case kAtoms:
+    case kNegs: return size_of(handles(s, k));
+    case kGts:
+    case kLts: return size_of(numbers(s, k));
+    default: return size_of(universals(s));
+  }
+}
+
+uint32_t kept_count(const Side &s, Kind k) {
+  uint32_t n = raw_count(s, k);
+  if (!s.cut) return n;
+  uint32_t c = 0;
+  for (uint32_t i = 0; i < n; ++i) c += kept(s, k, i);
+  return c;
+}
+
+bool has_some(const Side &s, Kind k) {
+  uint32_t n = raw_count(s, k);
+  if (!s.cut) return n > 0;
+  for (uint32_t i = 0; i < n; ++i)
+    if (kept(s, k, i)) return true;
+  return false;
+}
+
+bool contains(const Side &s, Kind k, MvrEntityPtr h) {
+  const MvrEntityPtrVector *v = handles(s, k);
+  for (uint32_t i = 0; i < size_of(v); ++i)
+    if (v->storage[i] == h && kept(s, k, i)) return true;
+  return false;
+}
+
+// The number of the first kept record of role, or `absent`.
+uint32_t number_of(const Side &s, Kind k, MvrEntityPtr role, uint32_t absent) {
+  const MvrCardinalityRoleVector *v = numbers(s, k);
+  for (uint32_t i = 0; i < size_of(v); ++i)
+    if (v->storage[i].role == role && kept(s, k, i)) return v->storage[i].cardinality;
+  return absent;
+}
+
+Side filler_side(const Side &s, uint32_t u) {
+  const MvrSemDesc *f = universals(s)->storage[u].filler;
+  if (!s.level) return Side{f};
+  const Level *child = s.level->child[u];
+  const Cut *cut = s.cut && test_bit(s.cut->replaced, s.level->off[kUvs] + u) ? s.cut->child[u] : nullptr;
+  return Side{f, cut, child};
+}
+
+// The filler of the first kept universal record of role.
+bool filler_of(const Side &s, MvrEntityPtr role, Side &out) {
+  const MvrUniversalRoleVector *v = universals(s);
+  for (uint32_t i = 0; i < size_of(v); ++i)
+    if (v->storage[i].role == role && kept(s, kUvs, i)) {
+      out = filler_side(s, i);
+      return true;
+    }
+  return false;
+}
+
+bool has_zero_at_most(const Side &s) {
+  const MvrCardinalityRoleVector *v = numbers(s, kLts);
+  for (uint32_t i = 0; i < size_of(v); ++i)
+    if (v->storage[i].cardinality == 0 && kept(s, kLts, i)) return true;
+  return false;
+}
+
+bool is_bottom(const Side &s, MvrEntityPtr bottom) {
+  const MvrEntityPtrVector *v = handles(s, kAtoms);
+  for (uint32_t i = 0; i < size_of(v); ++i)
+    if (kept(s, kAtoms, i)) return v->storage[i] == bottom;
+  return false;
+}
+
+uint32_t constituents(const Side &s) {
+  uint32_t c = 0;
+  for (uint32_t k = kAtoms; k <= kUvs; ++k) c += kept_count(s, static_cast<Kind>(k));
+  return c;
+}
+
+double max_penalty(const Side &s) {
+  if (!s.cut) return s.level ? s.level->max_penalty : mvr_sem_desc_abduction_max_penalty(s.d);
+  uint64_t plain = static_cast<uint64_t>(kept_count(s, kAtoms)) + kept_count(s, kNegs) + kept_count(s, kGts) +
+                   kept_count(s, kLts);
+  double p = static_cast<double>(plain);
+  const MvrUniversalRoleVector *v = universals(s);
+  for (uint32_t i = 0; i < size_of(v); ++i)
+    if (kept(s, kUvs, i)) p += max_penalty(filler_side(s, i));
+  return p;
+}
+
+// ---- Compatibility (mvr_sem_desc_is_compatible) ----
+
+bool negation_compatible(const Side &x, const Side &y) {
+  if (!has_some(y, kNegs)) return true;
+  const MvrEntityPtrVector *atoms = handles(x, kAtoms);
+  for (uint32_t i = 0; i < size_of(atoms); ++i)
+    if (kept(x, kAtoms, i) && contains(y, kNegs, atoms->storage[i])) return false;
+  return true;
+}
+
+bool cardinality_compatible(const Side &x, const Side &y) {
+  if (!has_some(y, kLts)) return true;
+  const MvrCardinalityRoleVector *gts = numbers(x, kGts);
+  for (uint32_t i = 0; i < size_of(gts); ++i) {
+    if (!kept(x, kGts, i)) continue;
+    MvrCardinalityRole r = gts->storage[i];
+    if (number_of(y, kLts, r.role, MVR_UNBOUNDED) < r.cardinality) return false;
+  }
+  return true;
+}
+
+bool compatible(const Side &a, const Side &b, MvrEntityPtr bottom);
+
+bool fillers_compatible(const Side &a, const Side &b, MvrEntityPtr bottom) {
+  if (!has_some(a, kUvs)) return true;
+  const MvrUniversalRoleVector *v = universals(b);
+  for (uint32_t i = 0; i < size_of(v); ++i) {
+    if (!kept(b, kUvs, i)) continue;
+    MvrEntityPtr role = v->storage[i].role;
+    if (number_of(b, kGts, role, 0) == 0 && number_of(a, kGts, role, 0) == 0) continue;
+    Side af;
+    if (filler_of(a, role, af) && !compatible(af, filler_side(b, i), bottom)) return false;
+  }
+  return true;
+}
+
+bool compatible(const Side &a, const Side &b, MvrEntityPtr bottom) {
+  if (is_bottom(b, bottom)) return is_bottom(a, bottom);
+  return negation_compatible(a, b) && negation_compatible(b, a) && cardinality_compatible(a, b) &&
+         cardinality_compatible(b, a) && fillers_compatible(a, b, bottom);
+}
+
+// ---- Abduction penalty (mvr_sem_desc_abduce) ----
+
+struct Abduced {
+  double penalty;
+  bool any;  // the hypothesis would hold a constituent
+};
+
+void abduce_handles(const Side &s, const Side &d, Kind k, Abduced &h) {
+  if (has_some(s, k)) {
+    const MvrEntityPtrVector *v = handles(d, k);
+    uint32_t missing = 0;
+    for (uint32_t i = 0; i < size_of(v); ++i)
+      if (kept(d, k, i) && !contains(s, k, v->storage[i])) ++missing;
+    h.penalty += static_cast<double>(missing);
+    h.any |= missing > 0;
+  } else if (uint32_t n = kept_count(d, k)) {
+    h.penalty += static_cast<double>(n);
+    h.any = true;
+  }
+}
+
+void abduce_at_least(const Side &s, const Side &d, Abduced &h) {
+  if (has_some(s, kGts)) {
+    const MvrCardinalityRoleVector *v = numbers(d, kGts);
+    for (uint32_t i = 0; i < size_of(v); ++i) {
+      if (!kept(d, kGts, i)) continue;
+      MvrCardinalityRole r = v->storage[i];
+      uint32_t a = number_of(s, kGts, r.role, 0);
+      if (a >= r.cardinality) continue;
+      h.any = true;
+      h.penalty += static_cast<double>(r.cardinality - a) / static_cast<double>(r.cardinality);
+    }
+  } else if (uint32_t n = kept_count(d, kGts)) {
+    h.penalty += static_cast<double>(n);
+    h.any = true;
+  }
+}
+
+void abduce_at_most(const Side &s, const Side &d, Abduced &h) {
+  if (has_some(s, kLts)) {
+    const MvrCardinalityRoleVector *v = numbers(d, kLts);
+    for (uint32_t i = 0; i < size_of(v); ++i) {
+      if (!kept(d, kLts, i)) continue;
+      MvrCardinalityRole r = v->storage[i];
+      uint32_t b = number_of(s, kLts, r.role, MVR_UNBOUNDED);
+      if (b <= r.cardinality) continue;
+      h.any = true;
+      h.penalty += b == MVR_UNBOUNDED ? 1.0 : static_cast<double>(b - r.cardinality) / static_cast<double>(b);
+    }
+  } else if (uint32_t n = kept_count(d, kLts)) {
+    h.penalty += static_cast<double>(n);
+    h.any = true;
+  }
+}
+
+Abduced abduce(const Side &s, const Side &d);
+
+void abduce_universals(const Side &s, const Side &d, Abduced &h) {
+  const MvrUniversalRoleVector *v = universals(d);
+  const bool demanded = has_some(d, kUvs);
+  const bool closes_roles = has_zero_at_most(s);
+  if (has_some(s, kUvs) || (demanded && closes_roles)) {
+    for (uint32_t i = 0; i < size_of(v); ++i) {
+      if (!kept(d, kUvs, i)) continue;
+      MvrEntityPtr role = v->storage[i].role;
+      if (closes_roles && number_of(s, kLts, role, MVR_UNBOUNDED) == 0) continue;
+      Side demand = filler_side(d, i);
+      Side supplied;
+      if (filler_of(s, role, supplied)) {
+        Abduced sub = abduce(supplied, demand);
+        if (!sub.any) continue;
+        h.penalty += sub.penalty;
+        h.any = true;
+      } else {
+        h.penalty += max_penalty(demand);
+        if (constituents(demand) == 0) continue;
+        h.any = true;
+      }
+    }
+  } else if (demanded) {
+    for (uint32_t i = 0; i < size_of(v); ++i)
+      if (kept(d, kUvs, i)) h.penalty += max_penalty(filler_side(d, i));
+    h.any = true;
+  }
+}
+
+Abduced abduce(const Side &s, const Side &d) {
+  Abduced h{0.0, false};
+  abduce_handles(s, d, kAtoms, h);
+  abduce_handles(s, d, kNegs, h);
+  abduce_at_least(s, d, h);
+  abduce_at_most(s, d, h);
+  abduce_universals(s, d, h);
+  return h;
+}
+
+// ---- Contraction (mvr_sem_desc_contract's five passes) ----
+
+void or_row(uint64_t *into, const uint64_t *row, uint32_t words) {
+  for (uint32_t w = 0; w < words; ++w) into[w] |= row[w];
+}
+
+uint32_t index_of_uv(const Level &l, MvrEntityPtr role) {
+  for (uint32_t u = 0; u < l.n[kUvs]; ++u)
+    if (l.uvs->storage[u].role == role) return u;
+  return MVR_NOT_FOUND;
+}
+
+// Contracts level l of the request against supply s into cut c; returns the
+// penalty.
+double contract(const Side &s, const Level &l, Cut &c) {
+  for (uint32_t w = 0; w < l.words; ++w) c.removed[w] = c.replaced[w] = 0;
+  c.changed = false;
+  const Side k{l.d, &c, &l};
+  double p = 0.0;
+  if (has_some(s, kNegs) && l.n[kAtoms] > 0)
+    for (uint32_t i = 0; i < l.n[kAtoms]; ++i) {
+      if (!contains(s, kNegs, l.atoms->storage[i])) continue;
+      set_bit(c.removed, i);
+      or_row(c.removed, l.below + static_cast<size_t>(i) * l.words, l.words);
+      c.changed = true;
+      p += 1.0;
+    }
+  if (has_some(s, kAtoms))
+    for (uint32_t i = 0; i < l.n[kNegs]; ++i) {
+      if (!contains(s, kAtoms, l.negs->storage[i])) continue;
+      set_bit(c.removed, l.off[kNegs] + i);
+      c.changed = true;
+      p += 1.0;
+    }
+  if (has_some(s, kLts))
+    for (uint32_t i = 0; i < l.n[kGts]; ++i) {
+      MvrCardinalityRole r = l.gts->storage[i];
+      uint32_t m = number_of(s, kLts, r.role, MVR_UNBOUNDED);
+      if (m >= r.cardinality) continue;
+      set_bit(c.removed, l.off[kGts] + i);
+      or_row(c.removed, l.gt_implied + static_cast<size_t>(i) * l.words, l.words);
+      c.changed = true;
+      p += static_cast<double>(r.cardinality - m) / static_cast<double>(r.cardinality);
+    }
+  if (has_some(s, kGts))
+    for (uint32_t i = 0; i < l.n[kLts]; ++i) {
+      MvrCardinalityRole r = l.lts->storage[i];
+      uint32_t n = number_of(s, kGts, r.role, 0);
+      if (n <= r.cardinality) continue;
+      set_bit(c.removed, l.off[kLts] + i);
+      or_row(c.removed, l.lt_implied + static_cast<size_t>(i) * l.words, l.words);
+      c.changed = true;
+      if (r.cardinality == 0) {
+        uint32_t u = index_of_uv(l, r.role);
+        if (u != MVR_NOT_FOUND && l.uv_bottom[u]) set_bit(c.removed, l.off[kUvs] + u);
+      }
+      p += static_cast<double>(n - r.cardinality) / static_cast<double>(n);
+    }
+  if (has_some(s, kUvs))
+    for (uint32_t u = 0; u < l.n[kUvs]; ++u) {
+      MvrEntityPtr role = l.uvs->storage[u].role;
+      Side fs;
+      if (!filler_of(s, role, fs)) continue;
+      if (number_of(k, kGts, role, 0) == 0 && number_of(s, kGts, role, 0) == 0) continue;
+      if (test_bit(c.removed, l.off[kUvs] + u)) continue;
+      Cut &inner = *c.child[u];
+      double q = contract(fs, *l.child[u], inner);
+      if (!inner.changed) continue;
+      set_bit(constituents(Side{inner.level->d, &inner, inner.level}) == 0 ? c.removed : c.replaced,
+              l.off[kUvs] + u);
+      c.changed = true;
+      p += q;
+    }
+  return p;
+}
+
+// Contraction's test that what it keeps needs no repair: every kept name's
+// normal form is known to hold in K without unfolding K again. False when
+// that is not known here (the services then decide).
+bool closed_beside(const Level &l, const Cut *c) {
+  if (!c || !c->changed) return l.self_closed;
+  if (!l.unfolded) return false;
+  for (uint32_t i = 0; i < l.n[kAtoms]; ++i) {
+    if (test_bit(c->removed, i) || !l.normal_form[i]) continue;
+    if (l.name_flags[i]) return false;
+    const uint64_t *touch = l.touch + static_cast<size_t>(i) * l.words;
+    for (uint32_t w = 0; w < l.words; ++w)
+      if (touch[w] & (c->removed[w] | c->replaced[w])) return false;
+  }
+  for (uint32_t u = 0; u < l.n[kUvs]; ++u) {
+    if (test_bit(c->removed, l.off[kUvs] + u)) continue;
+    const Cut *inner = test_bit(c->replaced, l.off[kUvs] + u) ? c->child[u] : nullptr;
+    if (!closed_beside(*l.child[u], inner)) return false;
+  }
+  return true;
+}
+
+// ---- Compiling the request ----
+
+bool unique_handles(const MvrEntityPtrVector *v) {
+  for (uint32_t i = 0; i < size_of(v); ++i)
+    for (uint32_t j = 0; j < i; ++j)
+      if (v->storage[i] == v->storage[j]) return false;
+  return true;
+}
+
+template <class V>
+bool unique_roles(const V *v) {
+  for (uint32_t i = 0; i < size_of(v); ++i)
+    for (uint32_t j = 0; j < i; ++j)
+      if (v->storage[i].role == v->storage[j].role) return false;
+  return true;
+}
+
+// Whether x holds what the terminology says about each of its names, at
+// every level (contraction's closed()).
+bool closed(MvrKb *kb, const MvrSemDesc *x) {
+  const MvrEntityPtrVector *atoms = mvr_sem_desc_get_atoms(x);
+  for (uint32_t i = 0; i < size_of(atoms); ++i) {
+    const MvrSemDesc *nf = mvr_kb_normalized_concept(kb, atoms->storage[i]);
+    if (nf && !mvr_sem_desc_subsumes(nf, x, kb->vocabulary.bottom)) return false;
+  }
+  const MvrUniversalRoleVector *uvs = mvr_sem_desc_get_uvs(x);
+  for (uint32_t i = 0; i < size_of(uvs); ++i)
+    if (!closed(kb, uvs->storage[i].filler)) return false;
+  return true;
+}
+
+Level *compile_level(Request &q, MvrReasoner *r, const MvrSemDesc *d) {
+  auto *l = q.array<Level>(1);
+  if (!l) return nullptr;
+  MvrKb *kb = q.kb;
+  const MvrEntityPtr bottom = q.bottom;
+  l->d = d;
+  l->atoms = mvr_sem_desc_get_atoms(d);
+  l->negs = mvr_sem_desc_get_negs(d);
+  l->gts = mvr_sem_desc_get_gts(d);
+  l->lts = mvr_sem_desc_get_lts(d);
+  l->uvs = mvr_sem_desc_get_uvs(d);
+  l->n[kAtoms] = size_of(l->atoms);
+  l->n[kNegs] = size_of(l->negs);
+  l->n[kGts] = size_of(l->gts);
+  l->n[kLts] = size_of(l->lts);
+  l->n[kUvs] = size_of(l->uvs);
+  if (!unique_handles(l->atoms) || !unique_handles(l->negs) || !unique_roles(l->gts) || !unique_roles(l->lts) ||
+      !unique_roles(l->uvs))
+    q.simple = false;
+  uint32_t total = 0;
+  for (uint32_t k = 0; k < 5; ++k) {
+    l->off[k] = total;
+    total += l->n[k];
+  }
+  l->words = (total + 63) / 64;
+  l->index = q.levels++;
+  l->uv_base = q.uvs;
+  q.uvs += l->n[kUvs];
+  q.words += l->words;
+  const uint32_t na = l->n[kAtoms], w = l->words;
+  l->normal_form = q.array<const MvrSemDesc *>(na);
+  l->name_flags = q.array<uint8_t>(na);
+  l->below = q.array<uint64_t>(static_cast<size_t>(na) * w);
+  l->touch = q.array<uint64_t>(static_cast<size_t>(na) * w);
+  l->gt_implied = q.array<uint64_t>(static_cast<size_t>(l->n[kGts]) * w);
+  l->lt_implied = q.array<uint64_t>(static_cast<size_t>(l->n[kLts]) * w);
+  l->uv_bottom = q.array<uint8_t>(l->n[kUvs]);
+  l->child = q.array<Level *>(l->n[kUvs]);
+  if (!l->normal_form || !l->name_flags || !l->below || !l->touch || !l->gt_implied || !l->lt_implied ||
+      !l->uv_bottom || !l->child)
+    return nullptr;
+
+  for (uint32_t i = 0; i < na; ++i) {
+    MvrEntityPtr a = l->atoms->storage[i];
+    const MvrSemDesc *nf = mvr_kb_normalized_concept(kb, a);
+    l->normal_form[i] = nf;
+    if (!nf) continue;
+    const MvrConceptEntry *entry = mvr_kb_find_concept(kb, a);
+    if (entry && (entry->subsumers.flags & kCycle)) l->name_flags[i] |= kCyclicName;
+    if (mvr_sem_desc_is_bottom(nf, bottom)) l->name_flags[i] |= kBottomName;
+  }
+  for (uint32_t i = 0; i < na; ++i) {
+    // Pass 1 asks the reasoner's subsumption with the clashing atom's form
+    // (a stand-in for a name that is not a concept).
+    ServiceForm subsumer = ServiceForm::of_concept(kb, l->atoms->storage[i]);
+    if (!subsumer.form) return nullptr;
+    uint64_t *row = l->below + static_cast<size_t>(i) * w;
+    for (uint32_t j = 0; j < na; ++j)
+      if (l->normal_form[j] && mvr_sem_desc_subsumes(subsumer.form, l->normal_form[j], bottom)) set_bit(row, j);
+    const MvrSemDesc *nf = l->normal_form[i];
+    if (!nf) continue;
+    uint64_t *touch = l->touch + static_cast<size_t>(i) * w;
+    for (uint32_t j = 0; j < na; ++j)
+      if (mvr_sem_desc_has_atom(nf, l->atoms->storage[j])) set_bit(touch, j);
+    for (uint32_t j = 0; j < l->n[kNegs]; ++j)
+      if (mvr_sem_desc_has_neg(nf, l->negs->storage[j])) set_bit(touch, l->off[kNegs] + j);
+    for (uint32_t j = 0; j < l->n[kGts]; ++j)
+      if (mvr_sem_desc_get_gt_card(nf, l->gts->storage[j].role) != 0) set_bit(touch, l->off[kGts] + j);
+    for (uint32_t j = 0; j < l->n[kLts]; ++j)
+      if (mvr_sem_desc_get_lt_card(nf, l->lts->storage[j].role) != MVR_UNBOUNDED) set_bit(touch, l->off[kLts] + j);
+    for (uint32_t j = 0; j < l->n[kUvs]; ++j)
+      if (mvr_sem_desc_get_uv_filler(nf, l->uvs->storage[j].role)) set_bit(touch, l->off[kUvs] + j);
+  }
+  for (uint32_t g = 0; g < l->n[kGts]; ++g)
+    for (uint32_t j = 0; j < na; ++j)
+      if (l->normal_form[j] && mvr_gt_role_subsumes_sem_desc(l->gts->storage[g], l->normal_form[j]))
+        set_bit(l->gt_implied + static_cast<size_t>(g) * w, j);
+  for (uint32_t g = 0; g < l->n[kLts]; ++g)
+    for (uint32_t j = 0; j < na; ++j)
+      if (l->normal_form[j] && mvr_lt_role_subsumes_sem_desc(l->lts->storage[g], l->normal_form[j]))
+        set_bit(l->lt_implied + static_cast<size_t>(g) * w, j);
+  for (uint32_t u = 0; u < l->n[kUvs]; ++u) {
+    const MvrSemDesc *f = l->uvs->storage[u].filler;
+    l->uv_bottom[u] = mvr_sem_desc_is_bottom(f, bottom);
+    l->child[u] = compile_level(q, r, f);
+    if (!l->child[u]) return nullptr;
+  }
+  l->max_penalty = mvr_sem_desc_abduction_max_penalty(d);
+  l->unfolded = mvr_sem_desc_is_unfolded(d);
+  // closed_beside(d, d, nothing given up), as contraction computes it.
+  if (!l->unfolded) {
+    l->self_closed = closed(kb, d);
+  } else {
+    l->self_closed = true;
+    for (uint32_t i = 0; i < na && l->self_closed; ++i) {
+      if (!l->normal_form[i]) continue;
+      if ((l->name_flags[i] & kBottomName) ||
+          ((l->name_flags[i] & kCyclicName) && !mvr_sem_desc_subsumes(l->normal_form[i], d, bottom)))
+        l->self_closed = false;
+    }
+    for (uint32_t u = 0; u < l->n[kUvs] && l->self_closed; ++u) l->self_closed = l->child[u]->self_closed;
+  }
+  return l;
+}
+
+}  // namespace
+
+Request *compile(MvrReasoner *reasoner, const MvrSemDesc *request) {
+  void *room = mem_alloc(sizeof(Request));
+  if (!room) return nullptr;
+  auto *q = new (room) Request();
+  q->kb = reasoner->kb;
+  q->bottom = reasoner->kb->vocabulary.bottom;
+  q->clash_free = mvr_kb_is_clash_free(reasoner->kb);
+  q->trust_closed = !(reasoner->kb->flags & kKbTopDescription);
+  q->top = compile_level(*q, reasoner, request);
+  if (!q->top) {
+    release(q);
+    return nullptr;
+  }
+  return q;
+}
+
+void release(Request *request) {
+  if (!request) return;
+  for (void *p : request->blocks) mem_free(p);
+  request->~Request();
+  mem_free(request);
+}
+
+namespace {
+
+void lay_out(const Level &l, Cuts &c, uint64_t *&bits) {
+  Cut &cut = c.cuts[l.index];
+  cut.level = &l;
+  cut.removed = bits;
+  cut.replaced = bits + l.words;
+  bits += 2 * l.words;
+  cut.child = c.children + l.uv_base;
+  cut.changed = false;
+  for (uint32_t u = 0; u < l.n[kUvs]; ++u) {
+    cut.child[u] = &c.cuts[l.child[u]->index];
+    lay_out(*l.child[u], c, bits);
+  }
+}
+
+}  // namespace
+
+Cuts *cuts_alloc(const Request *q) {
+  size_t bytes = sizeof(Cuts) + sizeof(Cut) * q->levels + sizeof(Cut *) * q->uvs + sizeof(uint64_t) * 2 * q->words;
+  auto *block = static_cast<unsigned char *>(mem_calloc(1, bytes));
+  if (!block) return nullptr;
+  auto *c = reinterpret_cast<Cuts *>(block);
+  c->cuts = reinterpret_cast<Cut *>(block + sizeof(Cuts));
+  c->children = reinterpret_cast<Cut **>(block + sizeof(Cuts) + sizeof(Cut) * q->levels);
+  c->bits = reinterpret_cast<uint64_t *>(block + sizeof(Cuts) + sizeof(Cut) * q->levels + sizeof(Cut *) * q->uvs);
+  uint64_t *bits = c->bits;
+  lay_out(*q->top, *c, bits);
+  return c;
+}
+
+void cuts_free(Cuts *cuts) { mem_free(cuts); }
+
+bool score(const Request &q, Cuts &cuts, const MvrSemDesc *offer, Penalties &out) {
+  if (!q.simple) return false;
+  const Side s{offer};
+  const Side d{q.top->d, nullptr, q.top};
+  if (compatible(s, d, q.bottom)) {
+    out.status = MVR_RANK_COMPATIBLE;
+    out.give_up = 0.0;
+    out.missing = abduce(s, d).penalty;
+    out.bonus = abduce(d, s).penalty;
+    return true;
+  }
+  Cut &top = cuts.cuts[q.top->index];
+  double given_up = contract(s, *q.top, top);
+  const Side k{q.top->d, &top, q.top};
+  // Contraction repairs K against the terminology unless nothing was given
+  // up, the terminology cannot clash, or K is compatible with S and closed.
+  if (top.changed && !q.clash_free &&
+      (!q.trust_closed || !compatible(s, k, q.bottom) || !closed_beside(*q.top, &top)))
+    return false;
+  out.status = MVR_RANK_INCOMPATIBLE;
+  out.give_up = given_up;
+  out.missing = abduce(s, k).penalty;
+  out.bonus = abduce(k, s).penalty;
+  return true;
+}
+
+}  // namespace mvr::scan
