@@ -1051,10 +1051,14 @@ MVR_API MvrCoverResult mvr_reasoner_sem_desc_covering(MvrReasoner *reasoner, con
  *
  * Threads: the ranking may split the offers over several threads of its own,
  * which end before the call returns; the result is the same for every thread
- * count. Before any thread starts, the call normalizes in place everything
- * the scan reads (the request's and the offers' normal forms, and the stored
- * concepts contraction consults), so no thread writes shared state; the
- * reasoner itself must still be used by one caller at a time. */
+ * count. Before any thread starts, the call normalizes in place the concepts
+ * the request names (those contraction consults); the threads then only read
+ * the request, those concepts' normal forms and the offers' stored normal
+ * forms, so no thread writes shared state. An offer whose stored description
+ * is not in normal form (never normalized, or edited since) is normalized and
+ * scored on the calling thread after the others end, as are the offers whose
+ * contraction must be checked against the terminology. The reasoner itself
+ * must still be used by one caller at a time. */
 
 typedef enum MvrRankStatus {
   MVR_RANK_COMPATIBLE = 0,
