@@ -6,7 +6,11 @@
 // state and descriptions are shared, so the difference is the crossing.
 // scripts/bench_jni.sh runs it and prints the crossing's share of the call.
 //
-// Every case times batches of kBatch calls; see time_batches.
+// Every case times batches of kBatch calls; see time_batches. The ranking
+// cases time one ranking per iteration instead: the best 10 of 10^5 or 10^6
+// loaded offers for a loaded request, descriptions built for those 10, by
+// mvr_reasoner_individual_rank from C and by Matchmaker.top from Java (one
+// native call, the offers handed over as a List<Long>) on one reasoner.
 #include <benchmark/benchmark.h>
 #include <jni.h>
 
@@ -99,10 +103,54 @@ struct Java {
   jmethodID abduction = nullptr;
   jmethodID compatibility = nullptr;
   jmethodID bare_call = nullptr;
+  jmethodID top = nullptr;
 };
 
 Java java;
 Pair *pair;
+
+constexpr MvrEntityPtr kRankRequest = 10, kFirstOffer = 1000;
+constexpr uint32_t kRankOffers = 1000000, kRankK = 10;
+
+// An apartment offer, one of many variants: more or fewer rooms, other
+// kitchens, extra atoms; every 11th names what the request excludes and every
+// 13th has more floors than it allows (incompatible), every 101st contradicts
+// itself (inconsistent).
+MvrSemDesc *make_offer_variant(uint32_t i) {
+  MvrSemDesc *d = mvr_sem_desc_alloc();
+  for (MvrEntityPtr c : {MvrEntityPtr{4}, MvrEntityPtr{43}, MvrEntityPtr{100 + i % 50}, MvrEntityPtr{200 + i % 7}})
+    mvr_sem_desc_add_atom(d, c);
+  if (i % 3 == 0) mvr_sem_desc_add_atom(d, 18);
+  if (i % 5 == 0) mvr_sem_desc_add_atom(d, 9);
+  if (i % 11 == 0) mvr_sem_desc_add_atom(d, 6);
+  if (i % 101 == 0) mvr_sem_desc_add_neg(d, 4);
+  mvr_sem_desc_add_neg(d, 71);
+  mvr_sem_desc_add_gt(d, 10001, 1 + i % 4);
+  mvr_sem_desc_add_lt(d, 10003, 2 + i % 5);
+  if (i % 13 == 0) mvr_sem_desc_add_gt(d, 10004, 3);
+  add_filler(d, 10005, {91, i % 2 ? MvrEntityPtr{92} : MvrEntityPtr{94}}, 10008, i % 3);
+  return d;
+}
+
+// The ranking cases' reasoner: made by the Java side (so that Matchmaker can
+// rank on it), its request and offers loaded here.
+MvrReasoner *rank_reasoner;
+
+// Times one ranking per iteration; best_ms is the fastest.
+template <class Rank>
+void time_rankings(benchmark::State &state, Rank rank) {
+  double best = 1e300;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    bool ok = rank();
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!ok) return;
+    state.SetIterationTime(seconds);
+    best = std::min(best, seconds);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  state.counters["best_ms"] = best * 1e3;
+}
 
 // Times each batch of kBatch calls made by batch(); false stops the case.
 // Reports calls per second and best_ns: ns per call in the fastest batch,
@@ -175,6 +223,65 @@ void BM_BareCall_Java(benchmark::State &state) {
   });
 }
 
+// Ranking: range(0) offers, range(1) threads (0: one per core).
+void BM_Top_C(benchmark::State &state) {
+  std::vector<MvrEntityPtr> offers(static_cast<size_t>(state.range(0)));
+  for (size_t i = 0; i < offers.size(); ++i) offers[i] = kFirstOffer + i;
+  const MvrRankOptions options{kRankK, static_cast<uint32_t>(state.range(1)), MVR_RANK_EXPLAIN | MVR_RANK_BONUS};
+  time_rankings(state, [&] {
+    MvrRanking *ranking =
+        mvr_reasoner_individual_rank(rank_reasoner, kRankRequest, offers.data(), offers.size(), 0, &options);
+    if (!ranking) {
+      state.SkipWithError("the ranking ran out of memory");
+      return false;
+    }
+    benchmark::DoNotOptimize(ranking->offers[0].offer);
+    mvr_ranking_free(ranking);
+    return true;
+  });
+}
+
+void BM_Top_Java(benchmark::State &state) {
+  time_rankings(state, [&] {
+    benchmark::DoNotOptimize(java.env->CallStaticLongMethod(java.loops, java.top, jlong{kRankRequest},
+                                                            static_cast<jint>(state.range(0)), jint{kRankK},
+                                                            static_cast<jint>(state.range(1))));
+    return !java_failed(state);
+  });
+}
+
+// Loads the request and the offers into the Java side's ranking reasoner and
+// hands Java the offers' handles; ranks once from each side, which normalizes
+// the offers and compiles the Java path. False after printing why not.
+bool set_up_ranking() {
+  JNIEnv *env = java.env;
+  jmethodID make = env->GetStaticMethodID(java.loops, "rankingReasoner", "()J");
+  jmethodID hand_over = env->GetStaticMethodID(java.loops, "rankingOffers", "([J)V");
+  java.top = env->GetStaticMethodID(java.loops, "top", "(JIII)J");
+  if (!make || !hand_over || !java.top) return false;
+  rank_reasoner = reinterpret_cast<MvrReasoner *>(static_cast<uintptr_t>(env->CallStaticLongMethod(java.loops, make)));
+  if (env->ExceptionCheck()) return false;
+  MvrKb *kb = mvr_reasoner_get_kb(rank_reasoner);
+  mvr_kb_load_individual(kb, kRankRequest, make_request(rank_reasoner), 1);
+  std::vector<jlong> handles(kRankOffers);
+  for (uint32_t i = 0; i < kRankOffers; ++i) {
+    handles[i] = static_cast<jlong>(kFirstOffer + i);
+    mvr_kb_load_individual(kb, kFirstOffer + i, make_offer_variant(i), 1);
+  }
+  jlongArray array = env->NewLongArray(static_cast<jsize>(kRankOffers));
+  if (!array) return false;
+  env->SetLongArrayRegion(array, 0, static_cast<jsize>(kRankOffers), handles.data());
+  env->CallStaticVoidMethod(java.loops, hand_over, array);
+  env->DeleteLocalRef(array);
+  if (env->ExceptionCheck()) return false;
+  const MvrRankOptions options{kRankK, 1, MVR_RANK_EXPLAIN | MVR_RANK_BONUS};
+  mvr_ranking_free(mvr_reasoner_individual_rank(rank_reasoner, kRankRequest, reinterpret_cast<MvrEntityPtr *>(handles.data()),
+                                                kRankOffers, 0, &options));
+  for (int i = 0; i < 20; ++i) env->CallStaticLongMethod(java.loops, java.top, jlong{kRankRequest}, jint{1000}, jint{kRankK}, jint{1});
+  env->CallStaticLongMethod(java.loops, java.top, jlong{kRankRequest}, jint{kRankOffers}, jint{kRankK}, jint{1});
+  return !env->ExceptionCheck();
+}
+
 // Starts the virtual machine with the binding's jars and has it load this
 // same library (the one the C calls go to). False after printing why not.
 bool start_java() {
@@ -211,12 +318,18 @@ int run(int argc, char **argv) {
   env->CallStaticLongMethod(java.loops, java.abduction, handle(p.offer), handle(p.request), 20 * kBatch);
   env->CallStaticLongMethod(java.loops, java.compatibility, handle(p.r), handle(p.offer), handle(p.request), 20 * kBatch);
   env->CallStaticLongMethod(java.loops, java.bare_call, 20 * kBatch);
-  if (env->ExceptionCheck()) {
-    env->ExceptionDescribe();
+  if (env->ExceptionCheck() || !set_up_ranking()) {
+    if (env->ExceptionCheck()) env->ExceptionDescribe();
+    std::fprintf(stderr, "cannot set up the benchmark\n");
     return 1;
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  for (auto *b : {benchmark::RegisterBenchmark("BM_Top_C", BM_Top_C),
+                  benchmark::RegisterBenchmark("BM_Top_Java", BM_Top_Java)}) {
+    b->ArgsProduct({{100000, kRankOffers}, {1, 0}})->UseManualTime()->Unit(benchmark::kMillisecond);
+    b->ComputeStatistics("min", [](const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); });
+  }
   for (auto *b : {
            benchmark::RegisterBenchmark("BM_Abduction_C", BM_Abduction_C),
            benchmark::RegisterBenchmark("BM_Abduction_Java", BM_Abduction_Java),

@@ -3,7 +3,9 @@
 # and a compatibility test on one offer/request pair, called from C and
 # through the natives in one process and on one thread (bench_jni_crossing
 # hosts the Java virtual machine), and the share of the Java call that is
-# not the C call.
+# not the C call; then one ranking (the best 10 of 10^5 and 10^6 offers, on
+# one thread and on one per core) by the C call and by Matchmaker.top, and the
+# ratio of the two.
 #   scripts/bench_jni.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,4 +27,17 @@ for name in Abduction Compatibility; do
   awk -v n="$name" -v c="$(ns "${name}_C")" -v j="$(ns "${name}_Java")" 'BEGIN {
     printf "%-14s C %7.1f ns (%9.0f/s)   Java %7.1f ns (%9.0f/s)   crossing %5.1f%%\n",
            tolower(n), c, 1e9 / c, j, 1e9 / j, 100 * (j - c) / j }'
+done
+
+# The ranking cases time one ranking per iteration (best_ms, the fastest).
+ms() {
+  echo "$out" | awk -F, -v n="\"BM_Top_$1/manual_time_min\"" '
+    /^name,/ { for (i = 1; i <= NF; ++i) if ($i == "\"best_ms\"") col = i }
+    $1 == n { print $col }'
+}
+for n in 100000 1000000; do
+  for t in 1 0; do
+    awk -v n="$n" -v t="$t" -v c="$(ms "C/$n/$t")" -v j="$(ms "Java/$n/$t")" 'BEGIN {
+      printf "top 10 of %7d offers, threads %d:  C %8.1f ms   Java %8.1f ms   Java/C %.3f\n", n, t, c, j, j / c }'
+  done
 done

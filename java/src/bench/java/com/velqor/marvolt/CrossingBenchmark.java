@@ -1,5 +1,8 @@
 package com.velqor.marvolt;
 
+import java.util.ArrayList;
+import java.util.List;
+
 /**
  * The Java half of the crossing benchmark: loops of native calls on handles
  * that bench/jni_crossing.cpp made, run through JNI from the same thread of
@@ -10,6 +13,33 @@ package com.velqor.marvolt;
  */
 public final class CrossingBenchmark {
     private CrossingBenchmark() {}
+
+    /** The reasoner of the ranking cases, over an empty terminology; the C side loads its offers. */
+    private static Reasoner ranking;
+    private static List<Long> offers;
+
+    /** Builds the ranking cases' reasoner; its native handle, for the C side to load and rank with. */
+    public static long rankingReasoner() throws ReflectiveOperationException {
+        ranking = new Reasoner(Terminology.builder(1, 2).build());
+        java.lang.reflect.Field handle = Reasoner.class.getDeclaredField("handle");
+        handle.setAccessible(true);
+        return handle.getLong(ranking);
+    }
+
+    /** The offers the C side loaded, in the order both sides rank them. */
+    public static void rankingOffers(long[] handles) {
+        offers = new ArrayList<>(handles.length);
+        for (long h : handles) offers.add(h);
+    }
+
+    /** One Matchmaker.top call: the best k of the first n offers for the request individual; the sum of their handles. */
+    public static long top(long request, int n, int k, int threads) {
+        List<Matchmaker.Match> best = new Matchmaker(ranking).top(request, offers.subList(0, n), k,
+                                                                  new Matchmaker.Options(threads, true));
+        long sum = 0;
+        for (Matchmaker.Match m : best) sum += m.offer();
+        return sum;
+    }
 
     /** n description abductions of demand by supply, each hypothesis released as a Java caller must. */
     public static long abduction(long supply, long demand, int n) {

@@ -260,9 +260,10 @@ final class Engine implements AutoCloseable {
         }
         Matchmaker matchmaker = new Matchmaker(r);
         Matchmaker.Options options = new Matchmaker.Options(threads, true);
-        List<Matchmaker.Match> ranking = request.isOWLNamedIndividual()
-            ? matchmaker.top(mapped.handle(request.asOWLNamedIndividual()), handles, k, options)
-            : matchmaker.topForConcept(mapped.handle(request.asOWLClass()), handles, k, options);
+        List<Matchmaker.Match> ranking = progress.step("ranking " + handles.size() + " offers",
+            () -> request.isOWLNamedIndividual()
+                ? matchmaker.top(mapped.handle(request.asOWLNamedIndividual()), handles, k, options)
+                : matchmaker.topForConcept(mapped.handle(request.asOWLClass()), handles, k, options));
         List<Workspace.Outcome> outcomes = new ArrayList<>();
         for (Matchmaker.Match m : ranking) {
             boolean incompatible = m.status() == Matchmaker.Status.INCOMPATIBLE;
