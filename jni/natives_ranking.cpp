@@ -16,6 +16,7 @@
 // its length.
 #include <cstring>
 
+#include "containers/entity_table.h"
 #include "jni/binding.h"
 #include "kb/kb.h"
 
@@ -134,6 +135,24 @@ jlongArray ranking_array(JNIEnv *env, const MvrRanking *ranking, bool descriptio
   return new_array(env, out.data(), n);
 }
 
+// The position of the first offer that is not a loaded individual, or -1.
+// A marketplace's table of individuals does not fit in cache, so each lookup
+// prefetches the home bucket of the one kAhead places on.
+jlong first_unloaded(const MvrKb *kb, const MvrEntityPtr *offers, jsize n) {
+  constexpr jsize kAhead = 16;
+  const MvrEntityTable *t = kb->individuals;
+  const uint32_t mask = t->bucket_count - 1;
+  for (jsize i = 0; i < n; ++i) {
+    if (i + kAhead < n && t->bucket_count > 0) {
+      uint32_t b = mvr::handle_hash(offers[i + kAhead]) & mask;
+      __builtin_prefetch(&t->keys[b]);
+      __builtin_prefetch(&t->flags[b / 16]);
+    }
+    if (mvr::EntityTable::find(t, offers[i]) == MVR_NOT_FOUND) return i;
+  }
+  return -1;
+}
+
 }  // namespace
 
 jlongArray JNICALL jni_rank(JNIEnv *env, jclass, jlong r, jlong request, jlong kind, jlongArray offers, jlong k,
@@ -160,8 +179,7 @@ jlongArray JNICALL jni_rank(JNIEnv *env, jclass, jlong r, jlong request, jlong k
   } else {
     form = jni_pointer<MvrSemDesc>(request);
   }
-  for (jsize i = 0; i < count; ++i)
-    if (!mvr_kb_find_individual(kb, list[i])) return refusal(env, -2, i);
+  if (jlong unloaded = first_unloaded(kb, list, count); unloaded >= 0) return refusal(env, -2, unloaded);
 
   const MvrRankOptions options{static_cast<uint32_t>(k), static_cast<uint32_t>(threads),
                                static_cast<uint32_t>(flags)};
