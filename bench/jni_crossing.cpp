@@ -136,7 +136,8 @@ MvrSemDesc *make_offer_variant(uint32_t i) {
 // rank on it), its request and offers loaded here.
 MvrReasoner *rank_reasoner;
 
-// Times one ranking per iteration; best_ms is the fastest.
+// Times one ranking per iteration; best_ns is the fastest (ns per ranking,
+// the counter every case reports, as the CSV output needs).
 template <class Rank>
 void time_rankings(benchmark::State &state, Rank rank) {
   double best = 1e300;
@@ -149,7 +150,7 @@ void time_rankings(benchmark::State &state, Rank rank) {
     best = std::min(best, seconds);
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
-  state.counters["best_ms"] = best * 1e3;
+  state.counters["best_ns"] = best * 1e9;
 }
 
 // Times each batch of kBatch calls made by batch(); false stops the case.

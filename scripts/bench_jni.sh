@@ -29,12 +29,8 @@ for name in Abduction Compatibility; do
            tolower(n), c, 1e9 / c, j, 1e9 / j, 100 * (j - c) / j }'
 done
 
-# The ranking cases time one ranking per iteration (best_ms, the fastest).
-ms() {
-  echo "$out" | awk -F, -v n="\"BM_Top_$1/manual_time_min\"" '
-    /^name,/ { for (i = 1; i <= NF; ++i) if ($i == "\"best_ms\"") col = i }
-    $1 == n { print $col }'
-}
+# The ranking cases time one ranking per iteration (best_ns: the fastest, in ns per ranking).
+ms() { awk -v ns="$(ns "Top_$1")" 'BEGIN { print ns / 1e6 }'; }
 for n in 100000 1000000; do
   for t in 1 0; do
     awk -v n="$n" -v t="$t" -v c="$(ms "C/$n/$t")" -v j="$(ms "Java/$n/$t")" 'BEGIN {
