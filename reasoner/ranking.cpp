@@ -33,7 +33,7 @@ struct Key {
 
 bool before(const Key &a, const Key &b) { return ranks_before(a, a.position, b, b.position); }
 
-constexpr uint32_t kChunk = 1024;  // offers a thread takes at a time
+constexpr uint32_t kChunk = 256;  // offers a thread takes at a time
 
 // What every scanning thread reads, and the slots each writes alone.
 struct Scan {

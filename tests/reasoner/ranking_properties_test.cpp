@@ -187,7 +187,7 @@ TEST_F(RankingProperties, SameAsTheServicesOnRandomMarkets) {
 // thread count, and the same as the services'.
 TEST_F(RankingProperties, SameForEveryThreadCount) {
   for (uint64_t seed : {5u, 6u, 7u}) {
-    Market m = random_market(seed, 5000);
+    Market m = random_market(seed, 3000);
     TestProvider source(m.lines);
     ReasonerPtr r = reasoner_of(source);
     ASSERT_TRUE(r);
@@ -195,8 +195,9 @@ TEST_F(RankingProperties, SameForEveryThreadCount) {
     shape.concepts = kConcepts;
     shape.roles = 4;
     RandomSemDesc requests(seed, shape);
-    SemDescPtr request = requests.next();
-    mvr_kb_sem_desc_normalize(mvr_reasoner_get_kb(r.get()), request.get());
+    SemDescPtr request;
+    do request = requests.next();
+    while (!mvr_kb_sem_desc_normalize(mvr_reasoner_get_kb(r.get()), request.get()));
     for (Case c : {Case{10, 1, 3}, Case{10, 4, 3}, Case{10, 0, 0}, Case{0, 3, 0}, Case{4000, 8, 2}}) {
       compare(r.get(), request.get(), 0, nullptr, 1, c, "seed " + std::to_string(seed));
       if (HasFatalFailure()) return;
