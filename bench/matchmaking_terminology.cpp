@@ -30,6 +30,7 @@
 #include "kb/kb.h"
 #include "matchmaking/matchmaking.h"
 #include "marvolt.h"
+#include "reasoner/ranking.h"
 
 namespace {
 
@@ -363,6 +364,96 @@ void BM_RankWithContraction(benchmark::State &state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(n));
 }
 BENCHMARK(BM_RankWithContraction)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// A marketplace of n offers for the ranking call: 70% compatible with the
+// request (type 1), 30% clashing with it (type 2), all in normal form.
+struct RankBase {
+  explicit RankBase(uint32_t n) : reasoner(make_reasoner()), kb(mvr_reasoner_get_kb(reasoner)) {
+    request = make_request(kb);
+    OfferGenerator generate(42, kb);
+    uint32_t clashing = 0;
+    for (uint32_t i = 0; i < n;) {
+      Desc o = generate.next();
+      bool clashes = !mvr_sem_desc_is_compatible(o.d, request.d, kBottom);
+      if (clashes && 10u * (clashing + 1) > 3u * (i + 1)) continue;
+      clashing += clashes;
+      mvr_kb_load_individual(kb, 5000000 + i, std::exchange(o.d, nullptr), clashes ? 2 : 1);
+      mvr_kb_normalized_individual(kb, 5000000 + i);
+      ++i;
+    }
+  }
+  ~RankBase() { mvr_reasoner_free(reasoner); }
+  MvrReasoner *reasoner;
+  MvrKb *kb;
+  Desc request;
+};
+
+RankBase &rank_base(uint32_t n) {
+  static RankBase *small = nullptr, *large = nullptr;
+  RankBase *&base = n <= 100000 ? small : large;
+  if (!base) base = new RankBase(n);
+  return *base;
+}
+
+// Type mask 1: the compatible offers alone (no contraction); 3: all of them.
+uint8_t rank_mask(int64_t arg) { return static_cast<uint8_t>(arg); }
+
+void report_ranking(benchmark::State &state, uint64_t before, uint64_t offers) {
+  const double calls = static_cast<double>(state.iterations());
+  state.counters["allocs/offer"] = static_cast<double>(mvr::mem_alloc_calls() - before) / (calls * offers);
+  mvr::RankCounters c = mvr::last_rank_counters();
+  state.counters["by_services"] = static_cast<double>(c.by_services) / static_cast<double>(c.offers);
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(offers));
+}
+
+// Today's loop: every offer scored with the services, building every
+// description, then sorted; top 10 with explanations and bonuses.
+void BM_RankByServices(benchmark::State &state) {
+  RankBase &base = rank_base(static_cast<uint32_t>(state.range(0)));
+  const uint8_t mask = rank_mask(state.range(1));
+  MvrRankOptions options{10, 1, MVR_RANK_EXPLAIN | MVR_RANK_BONUS};
+  uint64_t before = mvr::mem_alloc_calls();
+  for (auto _ : state) {
+    MvrRanking *r = mvr::rank_by_services(base.reasoner, base.request.d, nullptr, 0, mask, &options);
+    benchmark::DoNotOptimize(r);
+    mvr_ranking_free(r);
+  }
+  uint64_t offers = 0;
+  MvrIndividualIterator count{&offers, [](void *c, MvrEntityPtr, uint8_t) {
+                                ++*static_cast<uint64_t *>(c);
+                                return true;
+                              }};
+  mvr_kb_iterate_individual_ptrs_type(base.kb, mask, &count);
+  state.counters["allocs/offer"] =
+      static_cast<double>(mvr::mem_alloc_calls() - before) / (static_cast<double>(state.iterations()) * offers);
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(offers));
+}
+BENCHMARK(BM_RankByServices)
+    ->ArgsProduct({{100000, 1000000}, {1, 3}})
+    ->ArgNames({"offers", "mask"})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// The ranking call: top 10 with explanations and bonuses, on 1 to all
+// threads (0). allocs/offer counts every allocation of the call, the ten
+// explanations included; by_services is the share of offers the scan left to
+// the services.
+void BM_Rank(benchmark::State &state) {
+  RankBase &base = rank_base(static_cast<uint32_t>(state.range(0)));
+  MvrRankOptions options{10, static_cast<uint32_t>(state.range(2)), MVR_RANK_EXPLAIN | MVR_RANK_BONUS};
+  uint64_t before = mvr::mem_alloc_calls();
+  for (auto _ : state) {
+    MvrRanking *r = mvr_reasoner_rank(base.reasoner, base.request.d, nullptr, 0, rank_mask(state.range(1)), &options);
+    benchmark::DoNotOptimize(r);
+    mvr_ranking_free(r);
+  }
+  report_ranking(state, before, mvr::last_rank_counters().offers);
+}
+BENCHMARK(BM_Rank)
+    ->ArgsProduct({{100000, 1000000}, {1, 3}, {1, 2, 4, 8, 0}})
+    ->ArgNames({"offers", "mask", "threads"})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
