@@ -15,8 +15,9 @@
  *   - Pointer arguments must not be NULL unless the contract says otherwise.
  *     Optional out arguments may be NULL.
  *   - Memory the host frees, or hands to the engine, comes from malloc/free.
- *   - No function throws, logs, or keeps global state; objects are used by one
- *     thread at a time.
+ *   - No function throws or logs, and none keeps global state apart from the
+ *     per-thread reason of a failed reasoner construction
+ *     (mvr_reasoner_alloc_failure); objects are used by one thread at a time.
  */
 #ifndef MARVOLT_H
 #define MARVOLT_H
@@ -719,6 +720,67 @@ MVR_API MvrSemDesc *mvr_kb_normalized_individual(MvrKb *kb, MvrEntityPtr individ
 /* Unfolds and normalizes the caller's description in place; true when it is
  * satisfiable (false leaves it in the bottom form). */
 MVR_API bool mvr_kb_sem_desc_normalize(MvrKb *kb, MvrSemDesc *description);
+/* -- the size limit of normal forms --
+ *
+ * Unfolding can make a normal form far larger than the terminology: a chain
+ * of n concepts, each restricting two roles to the next, doubles it n times.
+ * Every knowledge base bounds the constituents of one normal form, counted at
+ * every depth (an atom, a negated atom, a number restriction and a universal
+ * restriction count one each, and a filler's constituents count too) while
+ * the description of a concept, of an individual or of a caller is unfolded,
+ * top's normal form conjoined into it included. The bound is
+ * MVR_DEFAULT_MAX_NORMAL_FORM_SIZE unless the reasoner was built with another
+ * (mvr_reasoner_alloc_with_options). When a normal form would pass it, the
+ * work stops at once:
+ *   - a concept or individual whose normal form passed it keeps no
+ *     description (what unfolding built is freed), and every later request
+ *     of it, or of anything whose unfolding reaches it, fails the same way at
+ *     once (an individual loaded again under its handle starts afresh);
+ *   - the other stored descriptions that were being unfolded on the way keep
+ *     what they had gained, without marks, and are unfolded again when next
+ *     asked for;
+ *   - a caller's description is put back as it was.
+ * The request then gives its failure result (NULL from the lookups, false
+ * from mvr_kb_sem_desc_normalize) and mvr_kb_last_failure says why. */
+#define MVR_DEFAULT_MAX_NORMAL_FORM_SIZE ((uint64_t)1000000u)
+
+/* Kinds of MvrFailure. */
+#define MVR_FAILURE_NONE 0
+#define MVR_FAILURE_OUT_OF_MEMORY 1
+#define MVR_FAILURE_NORMAL_FORM_TOO_LARGE 2
+/* Subjects of MvrFailure: whose normal form passed the limit. */
+#define MVR_FAILURE_SUBJECT_NONE 0
+#define MVR_FAILURE_SUBJECT_CONCEPT 1
+#define MVR_FAILURE_SUBJECT_INDIVIDUAL 2
+#define MVR_FAILURE_SUBJECT_DESCRIPTION 3 /* a caller's description (entity 0) */
+
+/* Why a call failed. For MVR_FAILURE_NORMAL_FORM_TOO_LARGE: `subject` and
+ * `entity` name the concept or individual whose own normal form passed the
+ * limit (a concept that another one's unfolding reached: the one asked for
+ * may be named only through it), and `size` is the number of constituents it
+ * had reached, above `limit`, the bound in force. For the other kinds the
+ * other fields are 0. */
+typedef struct MvrFailure {
+  int32_t kind;
+  int32_t subject;
+  MvrEntityPtr entity;
+  uint64_t size;
+  uint64_t limit;
+} MvrFailure;
+
+/* The reason of the knowledge base's most recent normal-form request, by
+ * value. Every request (the three calls above, and each one that folding,
+ * the services, classification and matchmaking make inside) clears it first
+ * and sets it when it fails for the limit; a call that stops at such a
+ * failure makes no further request. So after a call on the knowledge base or
+ * its reasoner that gave its failure result, kind
+ * MVR_FAILURE_NORMAL_FORM_TOO_LARGE says that the limit was the cause, and
+ * MVR_FAILURE_NONE that it was not (a handle without entry, or exhausted
+ * memory). It stays until the next request. */
+MVR_API MvrFailure mvr_kb_last_failure(const MvrKb *kb);
+/* The bound on the constituents of one normal form. */
+MVR_API uint64_t mvr_kb_get_max_normal_form_size(const MvrKb *kb);
+
 /* Rewrites the caller's description in place in terms of its concept names,
  * at every depth: names implied by another of its names are dropped (of two
  * names implying each other the first stays), and only the negated atoms and
@@ -832,11 +894,40 @@ MVR_API void mvr_kb_iterate_individuals_type(MvrKb *kb, uint8_t mask, const MvrA
  * unsatisfiable, or NULL when memory runs out. */
 typedef struct MvrReasoner MvrReasoner;
 
-/* A new reasoner for the provider's terminology and individuals. NULL when
- * provider is NULL or when memory runs out for the reasoner's own parts (then
- * nothing is leaked); allocations lost inside loading are not reported and
- * leave less in the knowledge base. */
+/* A new reasoner for the provider's terminology and individuals, with the
+ * default options. NULL when provider is NULL, when its vocabulary gives top
+ * and bottom one handle, when memory runs out for the
+ * reasoner's own parts, or when the top concept's normal form, which
+ * construction builds, passes the size limit; in each case nothing is
+ * leaked and mvr_reasoner_alloc_failure says which. Allocations lost inside
+ * loading are not reported and leave less in the knowledge base. */
 MVR_API MvrReasoner *mvr_reasoner_alloc(const MvrAxiomProvider *provider);
+
+/* Options of a reasoner. Zero-fill the record before setting fields, so that
+ * fields added later keep their defaults. */
+typedef struct MvrReasonerOptions {
+  /* The bound on the constituents of one normal form (see "the size limit
+   * of normal forms"); 0 means MVR_DEFAULT_MAX_NORMAL_FORM_SIZE. */
+  uint64_t max_normal_form_size;
+} MvrReasonerOptions;
+
+/* mvr_reasoner_alloc with the options (NULL: the defaults), which are only
+ * read during the call. */
+MVR_API MvrReasoner *mvr_reasoner_alloc_with_options(const MvrAxiomProvider *provider,
+                                                     const MvrReasonerOptions *options);
+/* Why the calling thread's most recent mvr_reasoner_alloc or
+ * mvr_reasoner_alloc_with_options returned NULL, by value: kind
+ * MVR_FAILURE_NONE after one that returned a reasoner, had a NULL provider
+ * or a vocabulary whose top and bottom are one handle (no reasoner is built
+ * for it, and nothing but the vocabulary is asked); MVR_FAILURE_OUT_OF_MEMORY; or MVR_FAILURE_NORMAL_FORM_TOO_LARGE
+ * with the concept that passed the limit (top, or a concept its unfolding
+ * reached). Each thread keeps its own record (the one state this library
+ * keeps outside its objects), valid until that thread's next construction
+ * call; it holds no pointer and needs no release. */
+MVR_API MvrFailure mvr_reasoner_alloc_failure(void);
+/* mvr_kb_last_failure of the reasoner's knowledge base: why the reasoner's
+ * most recent normal-form request failed. */
+MVR_API MvrFailure mvr_reasoner_last_failure(const MvrReasoner *reasoner);
 /* Frees the reasoner with its knowledge base, taxonomy and memo. NULL is
  * ignored. */
 MVR_API void mvr_reasoner_free(MvrReasoner *reasoner);

@@ -52,13 +52,26 @@ void drop_implied_names(MvrKb *kb, MvrSemDesc *d) {
   uhash_free_MvrEntityTable(implied);
 }
 
-}  // namespace
-
-void mvr_kb_sem_desc_fold(MvrKb *kb, MvrSemDesc *description) {
+void fold(MvrKb *kb, MvrSemDesc *description) {
   keep_what_names_lack(kb, description);
   drop_implied_names(kb, description);
   const MvrUniversalRoleVector *uvs = mvr_sem_desc_get_uvs(description);
   if (!uvs) return;
   uint32_t m = uvs->count;
-  for (uint32_t i = 0; i < m; ++i) mvr_kb_sem_desc_fold(kb, mvr_sem_desc_get_uvs(description)->storage[i].filler);
+  for (uint32_t i = 0; i < m; ++i) fold(kb, mvr_sem_desc_get_uvs(description)->storage[i].filler);
+}
+
+}  // namespace
+
+void mvr_kb_sem_desc_fold(MvrKb *kb, MvrSemDesc *description) {
+  mvr::RequestScope request(kb);
+  // Kept to put the description back should a normal form it needs pass the
+  // size limit.
+  MvrSemDesc *before = mvr_sem_desc_copy(description);
+  fold(kb, description);
+  if (request.failed() && before) {
+    mvr_sem_desc_remove_all(description);
+    mvr_sem_desc_add(description, before);
+  }
+  mvr_sem_desc_free(before);
 }

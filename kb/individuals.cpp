@@ -21,7 +21,7 @@ void mvr_kb_load_individual(MvrKb *kb, MvrEntityPtr individual, MvrSemDesc *desc
   if (MvrIndividualEntry *old = mvr_kb_find_individual(kb, individual)) {
     // Loading the entry's own description again only retypes it.
     if (old->description != description) mvr_sem_desc_free(old->description);
-    *old = {description, type};
+    *old = {description, type, 0};
     return;
   }
   auto *entry = static_cast<MvrIndividualEntry *>(mvr::mem_alloc(sizeof(MvrIndividualEntry)));
@@ -29,7 +29,7 @@ void mvr_kb_load_individual(MvrKb *kb, MvrEntityPtr individual, MvrSemDesc *desc
     mvr_sem_desc_free(description);
     return;
   }
-  *entry = {description, type};
+  *entry = {description, type, 0};
   if (uhmap_set_MvrEntityTable(kb->individuals, individual, entry, nullptr) < 0) free_entry(entry);
 }
 

@@ -52,7 +52,7 @@ void free_individual_entries(MvrEntityTable *individuals) {
 MvrKb *mvr_kb_alloc(MvrVocabulary vocabulary) {
   auto *kb = static_cast<MvrKb *>(mvr::mem_alloc(sizeof(MvrKb)));
   if (!kb) return nullptr;
-  *kb = {0, vocabulary, uhmap_alloc_MvrEntityTable(), uhmap_alloc_MvrEntityTable()};
+  *kb = {0, vocabulary, uhmap_alloc_MvrEntityTable(), uhmap_alloc_MvrEntityTable(), MVR_DEFAULT_MAX_NORMAL_FORM_SIZE, {}, 0};
   if (!kb->concepts || !kb->individuals) {
     uhash_free_MvrEntityTable(kb->concepts);
     uhash_free_MvrEntityTable(kb->individuals);
@@ -86,7 +86,7 @@ MvrConceptEntry *mvr_kb_concept_entry_alloc(MvrSemDesc *description, MvrSubsumer
     mvr_subsumers_release(&subsumers);
     return nullptr;
   }
-  *entry = {description, subsumers, mvr::kKbLanguage};
+  *entry = {description, subsumers, mvr::kKbLanguage, 0};
   return entry;
 }
 
@@ -152,3 +152,11 @@ bool mvr_kb_concept_may_clash(const MvrKb *kb, MvrEntityPtr concept_ptr) {
   if (!entry) return concept_ptr == kb->vocabulary.bottom;
   return mvr_kb_language_may_clash(entry->unfolds_to);
 }
+
+void mvr_kb_fail_too_large(MvrKb *kb, int32_t subject, MvrEntityPtr entity, uint64_t size) {
+  kb->failure = {MVR_FAILURE_NORMAL_FORM_TOO_LARGE, subject, entity, size, kb->max_normal_form};
+}
+
+MvrFailure mvr_kb_last_failure(const MvrKb *kb) { return kb->failure; }
+
+uint64_t mvr_kb_get_max_normal_form_size(const MvrKb *kb) { return kb->max_normal_form; }

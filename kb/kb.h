@@ -22,11 +22,15 @@ struct MvrConceptEntry {
   // everything the concept unfolds to, recorded at the end of loading; all
   // bits until then. Classification tests satisfiability from them.
   uint8_t unfolds_to;
+  // Constituents the normal form had reached when it passed the size limit,
+  // its description then emptied; 0 while it has not.
+  uint64_t too_large;
 };
 
 struct MvrIndividualEntry {
   MvrSemDesc *description;
   uint8_t type;  // kind bits chosen by the host; the base gives them no meaning
+  uint64_t too_large;  // as for concepts
 };
 
 struct MvrKb {
@@ -34,6 +38,11 @@ struct MvrKb {
   MvrVocabulary vocabulary;
   MvrEntityTable *concepts;     // map: concept handle -> MvrConceptEntry *
   MvrEntityTable *individuals;  // map: individual handle -> MvrIndividualEntry *
+  uint64_t max_normal_form;     // bound on the constituents of one normal form
+  // The reason of the most recent normal-form request; its kind, when not
+  // MVR_FAILURE_NONE, also tells an unfolding under way to stop.
+  MvrFailure failure;
+  uint32_t requests;  // calls under way that make normal-form requests (mvr::RequestScope)
 };
 
 namespace mvr {
@@ -50,6 +59,24 @@ constexpr uint8_t kKbBottomAtom = 0x40;        // a told description names the b
 constexpr uint8_t kKbLanguage = kKbAtLeast | kKbAtMost | kKbNegation | kKbBottomAtom;
 constexpr uint32_t kKbLargeConcepts = 100000;
 
+// One call that makes normal-form requests, for as long as it runs: the
+// outermost one clears the last failure, nested ones keep it, so that the
+// first failure of a call stays readable after it and stops its other
+// requests.
+class RequestScope {
+ public:
+  explicit RequestScope(MvrKb *kb) : kb_(kb) {
+    if (kb_->requests++ == 0) kb_->failure = {};
+  }
+  ~RequestScope() { --kb_->requests; }
+  RequestScope(const RequestScope &) = delete;
+  RequestScope &operator=(const RequestScope &) = delete;
+  bool failed() const { return kb_->failure.kind != MVR_FAILURE_NONE; }
+
+ private:
+  MvrKb *kb_;
+};
+
 }  // namespace mvr
 
 // A knowledge base with clear flags, the vocabulary and two empty maps; NULL
@@ -58,6 +85,13 @@ MvrKb *mvr_kb_alloc(MvrVocabulary vocabulary);
 // Frees every concept entry once, however many handles share it, then every
 // individual entry, both maps and the record. NULL is ignored.
 void mvr_kb_free(MvrKb *kb);
+
+// Whether the current call stopped at the size limit: its later requests
+// fail at once, and it gives its failure result.
+inline bool mvr_kb_request_failed(const MvrKb *kb) { return kb->failure.kind != MVR_FAILURE_NONE; }
+// Records that the normal form of `entity` (of the given subject kind) passed
+// the limit with `size` constituents.
+void mvr_kb_fail_too_large(MvrKb *kb, int32_t subject, MvrEntityPtr entity, uint64_t size);
 
 // The entry of a concept or individual, or NULL when the handle has none.
 MvrConceptEntry *mvr_kb_find_concept(const MvrKb *kb, MvrEntityPtr concept_ptr);

@@ -48,25 +48,35 @@ void mvr_kb_get_individuals_type(const MvrKb *kb, MvrEntityPtrVector *type0, Mvr
   });
 }
 
+// The collections of normal forms stop at the first that passes the size
+// limit, which they leave out.
 void mvr_kb_get_tbox(MvrKb *kb, MvrEntityTable *tbox) {
+  mvr::RequestScope request(kb);
   uhash_resize_MvrEntityTable(tbox, kb->concepts->count);
-  walk_map(kb->concepts, [kb, tbox](MvrEntityPtr c, void *) {
-    uhmap_set_MvrEntityTable(tbox, c, mvr_kb_normalized_concept(kb, c), nullptr);
+  walk_map(kb->concepts, [kb, tbox, &request](MvrEntityPtr c, void *) {
+    MvrSemDesc *d = mvr_kb_normalized_concept(kb, c);
+    if (request.failed()) return false;
+    uhmap_set_MvrEntityTable(tbox, c, d, nullptr);
     return true;
   });
 }
 
 void mvr_kb_get_abox(MvrKb *kb, MvrEntityTable *abox) {
+  mvr::RequestScope request(kb);
   uhash_resize_MvrEntityTable(abox, kb->individuals->count);
-  walk_map(kb->individuals, [kb, abox](MvrEntityPtr i, void *) {
-    uhmap_set_MvrEntityTable(abox, i, mvr_kb_normalized_individual(kb, i), nullptr);
+  walk_map(kb->individuals, [kb, abox, &request](MvrEntityPtr i, void *) {
+    MvrSemDesc *d = mvr_kb_normalized_individual(kb, i);
+    if (request.failed()) return false;
+    uhmap_set_MvrEntityTable(abox, i, d, nullptr);
     return true;
   });
 }
 
 void mvr_kb_get_abox_type(MvrKb *kb, MvrEntityTable *type0, MvrEntityTable *type1) {
-  walk_map(kb->individuals, [kb, type0, type1](MvrEntityPtr i, void *entry) {
+  mvr::RequestScope request(kb);
+  walk_map(kb->individuals, [kb, type0, type1, &request](MvrEntityPtr i, void *entry) {
     MvrSemDesc *d = mvr_kb_normalized_individual(kb, i);
+    if (request.failed()) return false;
     uint8_t type = mvr::type_of(entry);
     if (type & 1) uhmap_set_MvrEntityTable(type0, i, d, nullptr);
     if (type & 2) uhmap_set_MvrEntityTable(type1, i, d, nullptr);

@@ -35,6 +35,50 @@ bool filler_mentions(const MvrSemDesc *filler, const MvrSemDesc *d) {
   return false;
 }
 
+// Constituents at every depth.
+uint64_t total_size(const MvrSemDesc *d) {
+  uint64_t n = mvr_sem_desc_count(d);
+  const MvrUniversalRoleVector *uvs = mvr_sem_desc_get_uvs(d);
+  for (uint32_t i = 0; uvs && i < uvs->count; ++i) n += total_size(uvs->storage[i].filler);
+  return n;
+}
+
+// The size limit of one normal form while it is built: `size` is at least
+// the number of constituents of `root`, the description of `subject` and
+// `entity`. Each merge adds the size of what it merges (a cheap bound, since
+// merging leaves out what is there already); only when the bound passes the
+// limit is the root counted again.
+struct Budget {
+  MvrKb *kb;
+  const MvrSemDesc *root;
+  int32_t subject;
+  MvrEntityPtr entity;
+  uint64_t size;
+};
+
+Budget budget_for(MvrKb *kb, const MvrSemDesc *root, int32_t subject, MvrEntityPtr entity) {
+  return Budget{kb, root, subject, entity, total_size(root)};
+}
+
+// Adds n constituents to the bound; false, with the failure recorded, when
+// the root has passed the limit.
+bool grow(Budget *b, uint64_t n) {
+  b->size += n;
+  if (b->size <= b->kb->max_normal_form) return true;
+  b->size = total_size(b->root);
+  if (b->size <= b->kb->max_normal_form) return true;
+  mvr_kb_fail_too_large(b->kb, b->subject, b->entity, b->size);
+  return false;
+}
+
+// An entry whose normal form passed the limit before fails every request
+// that reaches it, at once.
+bool refuse_too_large(MvrKb *kb, const MvrConceptEntry *entry, MvrEntityPtr name) {
+  if (!entry || !entry->too_large) return false;
+  mvr_kb_fail_too_large(kb, MVR_FAILURE_SUBJECT_CONCEPT, name, entry->too_large);
+  return true;
+}
+
 // The descriptions whose unfolding is under way, innermost first: one link
 // per frame of the unfolding, on the stack. `inside_top` says that top's own
 // description is one of them (this frame included).
@@ -206,7 +250,8 @@ bool closes_a_cycle(const MvrKb *kb, const MvrUniversalRole &r, const MvrSemDesc
   return false;
 }
 
-void unfold(MvrKb *kb, MvrSemDesc *d, MvrEntityTable *visited, const UnfoldPath *outer, const RolePath *roles);
+void unfold(MvrKb *kb, MvrSemDesc *d, MvrEntityTable *visited, const UnfoldPath *outer, const RolePath *roles,
+            Budget *budget);
 
 // Unfolds the fillers, except those that would close a cycle. The universal
 // vector is located afresh for every record: a nested unfolding of this very
@@ -214,15 +259,15 @@ void unfold(MvrKb *kb, MvrSemDesc *d, MvrEntityTable *visited, const UnfoldPath 
 // `top_form`, when not null, is top's normal form, conjoined at d's level,
 // which `roles` leads to: fillers it already gives are not unfolded.
 void unfold_fillers(MvrKb *kb, MvrSemDesc *d, MvrEntityTable *visited, const UnfoldPath *path,
-                    const MvrSemDesc *top_form, const RolePath *roles) {
+                    const MvrSemDesc *top_form, const RolePath *roles, Budget *budget) {
   const MvrUniversalRoleVector *uvs = mvr_sem_desc_get_uvs(d);
   if (!uvs) return;
   uint32_t m = uvs->count;
-  for (uint32_t i = 0; i < m; ++i) {
+  for (uint32_t i = 0; i < m && !mvr_kb_request_failed(kb); ++i) {
     MvrUniversalRole r = mvr_sem_desc_get_uvs(d)->storage[i];
     if (given_by_top(top_form, roles, r, kb->vocabulary.bottom) || closes_a_cycle(kb, r, d, path)) continue;
     const RolePath deeper{r.role, roles};
-    if (r.filler) unfold(kb, r.filler, visited, path, &deeper);
+    if (r.filler) unfold(kb, r.filler, visited, path, &deeper, budget);
   }
 }
 
@@ -253,8 +298,11 @@ bool expand_named(MvrKb *kb, MvrEntityPtr name, MvrConceptEntry *entry, MvrEntit
   MvrSemDesc *e = entry->description;
   if (mvr_sem_desc_is_unfolded(e)) return false;
   mvr_sem_desc_add_atom(e, name);
-  unfold(kb, e, visited, path, nullptr);
-  if (!mvr_subsumers_is_synonym(&entry->subsumers) && (entry->subsumers.flags & mvr::kCycle))
+  // The concept's own normal form, bounded on its own.
+  Budget own = budget_for(kb, e, MVR_FAILURE_SUBJECT_CONCEPT, name);
+  if (grow(&own, 0)) unfold(kb, e, visited, path, nullptr, &own);
+  if (mvr_kb_request_failed(kb) ||
+      (!mvr_subsumers_is_synonym(&entry->subsumers) && (entry->subsumers.flags & mvr::kCycle)))
     mvr_sem_desc_set_marks(e, false);
   return true;
 }
@@ -311,15 +359,20 @@ void drop_empty_fillers(MvrSemDesc *d) {
 // every filler is judged with all it holds; a level in bottom form stays as
 // it is. Returns whether anything changed; a changed level and every level
 // around it lose the normalized mark, so that normalization looks again.
-bool conjoin_top_everywhere(MvrSemDesc *d, const MvrSemDesc *top_form, const RolePath *roles, MvrEntityPtr bottom) {
+// `top_size` is the size of top's form, which each level that takes it adds
+// to the budget.
+bool conjoin_top_everywhere(MvrSemDesc *d, const MvrSemDesc *top_form, const RolePath *roles, MvrEntityPtr bottom,
+                            Budget *budget, uint64_t top_size) {
   if (mvr_sem_desc_is_bottom(d, bottom)) return false;
   const bool unfolded = mvr_sem_desc_is_unfolded(d);
   bool changed = mvr_sem_desc_add(d, top_form);
+  if (changed && !grow(budget, top_size)) return true;
   const MvrUniversalRoleVector *uvs = mvr_sem_desc_get_uvs(d);
-  for (uint32_t i = 0; uvs && i < uvs->count; ++i) {
+  for (uint32_t i = 0; uvs && i < uvs->count && !mvr_kb_request_failed(budget->kb); ++i) {
     const MvrUniversalRole r = uvs->storage[i];
     const RolePath deeper{r.role, roles};
-    if (r.filler && !given_by_top(top_form, roles, r, bottom) && conjoin_top_everywhere(r.filler, top_form, &deeper, bottom))
+    if (r.filler && !given_by_top(top_form, roles, r, bottom) &&
+        conjoin_top_everywhere(r.filler, top_form, &deeper, bottom, budget, top_size))
       changed = true;
   }
   if (changed) mvr_sem_desc_set_normalized(d, false);
@@ -327,9 +380,9 @@ bool conjoin_top_everywhere(MvrSemDesc *d, const MvrSemDesc *top_form, const Rol
   return changed;
 }
 
-void unfold_once(MvrKb *kb, MvrSemDesc *d) {
+void unfold_once(MvrKb *kb, MvrSemDesc *d, Budget *budget) {
   MvrEntityTable *visited = uhset_alloc_MvrEntityTable();
-  unfold(kb, d, visited, nullptr, nullptr);
+  unfold(kb, d, visited, nullptr, nullptr, budget);
   uhash_free_MvrEntityTable(visited);
 }
 
@@ -394,8 +447,9 @@ void mvr_sem_desc_add_aided(MvrSemDesc *target, const MvrSemDesc *source, MvrEnt
 
 namespace {
 
-void unfold(MvrKb *kb, MvrSemDesc *d, MvrEntityTable *visited, const UnfoldPath *outer, const RolePath *roles) {
-  if (mvr_sem_desc_is_unfolded(d)) return;
+void unfold(MvrKb *kb, MvrSemDesc *d, MvrEntityTable *visited, const UnfoldPath *outer, const RolePath *roles,
+            Budget *budget) {
+  if (mvr_sem_desc_is_unfolded(d) || mvr_kb_request_failed(kb)) return;
   // A normalized bottom form is final: unfolding its bottom atom adds nothing
   // and would only put back the unfolded mark that the clash cleared (bottom's
   // own description, asked for again, gains no atom that clears the marks).
@@ -413,14 +467,12 @@ void unfold(MvrKb *kb, MvrSemDesc *d, MvrEntityTable *visited, const UnfoldPath 
   const UnfoldPath path{d, outer, top_under_way || (top && d == top), false};
   const bool gets_top = (kb->flags & mvr::kKbTopDescription) && !top_under_way;
   const MvrSemDesc *level_top = gets_top && d != top ? settled_top_form(kb) : nullptr;
-  unfold_fillers(kb, d, visited, &path, level_top, roles);
+  unfold_fillers(kb, d, visited, &path, level_top, roles, budget);
   MvrSemDesc *given_here = level_top ? given_by_top_at(level_top, roles, kb->vocabulary.bottom) : nullptr;
 
   MvrEntityPtrVector removals{0, 0, nullptr};
-  if (gets_top) {
-    mvr_sem_desc_add_atom(d, kb->vocabulary.top);
-    HandleVec::push(&removals, kb->vocabulary.top);
-  }
+  if (gets_top && mvr_sem_desc_add_atom(d, kb->vocabulary.top)) grow(budget, 1);
+  if (gets_top) HandleVec::push(&removals, kb->vocabulary.top);
   MvrEntityTable *atom_set = (kb->flags & mvr::kKbLarge) ? atom_set_of(d) : nullptr;
 
   // The loop below adds atoms to d, so it walks a copy of them.
@@ -428,17 +480,19 @@ void unfold(MvrKb *kb, MvrSemDesc *d, MvrEntityTable *visited, const UnfoldPath 
   if (const MvrEntityPtrVector *atoms = mvr_sem_desc_get_atoms(d))
     HandleVec::append_array(&snapshot, atoms->storage, atoms->count);
 
-  for (uint32_t i = 0; i < snapshot.count; ++i) {
+  for (uint32_t i = 0; i < snapshot.count && !mvr_kb_request_failed(kb); ++i) {
     MvrEntityPtr name = snapshot.storage[i];
     MvrConceptEntry *entry = mvr_kb_find_concept(kb, name);
-    if (!entry) continue;
+    if (!entry || refuse_too_large(kb, entry, name)) continue;
     // A name that top's description gives this level comes with its
     // expansion there, as top's unfolding made it; expanding it again would
     // bring in its normal form, top's description included, one more level.
     if (given_here && mvr_sem_desc_has_atom(given_here, name)) continue;
     if (entry->description != d) {
       if (expand_named(kb, name, entry, visited, &path) && atom_set) atom_set = resync_atom_set(atom_set, d);
+      if (mvr_kb_request_failed(kb)) break;
       if (!roles && !mvr_sem_desc_is_unfolded(entry->description)) mark_partial_up_to(&path, entry->description);
+      const uint64_t merged = total_size(entry->description);
       // Also when `name` was visited before: its description may still be
       // under way further up, and gives what it holds so far.
       if (atom_set) {
@@ -450,6 +504,7 @@ void unfold(MvrKb *kb, MvrSemDesc *d, MvrEntityTable *visited, const UnfoldPath 
       } else {
         mvr_sem_desc_add(d, entry->description);
       }
+      if (!grow(budget, merged)) break;
     }
     // A defined name gives way to its definition, except bottom: its atom is
     // what makes a description unsatisfiable, whatever the provider defines
@@ -467,7 +522,7 @@ void unfold(MvrKb *kb, MvrSemDesc *d, MvrEntityTable *visited, const UnfoldPath 
   // Without top's description, or with part of a description still under way
   // further up, the expansion is not complete: both marks go, so that
   // neither unfolding nor normalization takes it as done.
-  if (top_under_way || path.partial)
+  if (top_under_way || path.partial || mvr_kb_request_failed(kb))
     mvr_sem_desc_set_marks(d, false);
   else
     mvr_sem_desc_set_unfolded(d, true);
@@ -475,7 +530,10 @@ void unfold(MvrKb *kb, MvrSemDesc *d, MvrEntityTable *visited, const UnfoldPath 
 
 }  // namespace
 
-void mvr_kb_unfold(MvrKb *kb, MvrSemDesc *d, MvrEntityTable *visited) { unfold(kb, d, visited, nullptr, nullptr); }
+void mvr_kb_unfold(MvrKb *kb, MvrSemDesc *d, MvrEntityTable *visited) {
+  Budget budget = budget_for(kb, d, MVR_FAILURE_SUBJECT_DESCRIPTION, 0);
+  if (grow(&budget, 0)) unfold(kb, d, visited, nullptr, nullptr, &budget);
+}
 
 // Normalization can make a filler that top's description gave say more than
 // top gives it (see conjoin_top_everywhere); the rounds of conjoining and
@@ -483,22 +541,73 @@ void mvr_kb_unfold(MvrKb *kb, MvrSemDesc *d, MvrEntityTable *visited) { unfold(k
 // The bound only guards against a terminology where they would not settle.
 constexpr int kMostTopRounds = 4;
 
-bool mvr_kb_unfold_and_normalize(MvrKb *kb, MvrSemDesc *description) {
+namespace {
+
+// After a request stopped at the limit, with no unfolding under way any
+// more: the concept or individual whose normal form passed it keeps no
+// description and refuses every later request.
+void release_too_large(MvrKb *kb) {
+  const MvrFailure &f = kb->failure;
+  MvrSemDesc *d = nullptr;
+  if (f.subject == MVR_FAILURE_SUBJECT_CONCEPT) {
+    if (MvrConceptEntry *e = mvr_kb_find_concept(kb, f.entity)) {
+      e->too_large = f.size;
+      d = e->description;
+    }
+  } else if (f.subject == MVR_FAILURE_SUBJECT_INDIVIDUAL) {
+    if (MvrIndividualEntry *e = mvr_kb_find_individual(kb, f.entity)) {
+      e->too_large = f.size;
+      d = e->description;
+    }
+  }
+  if (d) {
+    mvr_sem_desc_remove_all(d);
+    mvr_sem_desc_set_marks(d, false);
+  }
+}
+
+}  // namespace
+
+bool mvr_kb_unfold_and_normalize_as(MvrKb *kb, MvrSemDesc *description, int32_t subject, MvrEntityPtr entity) {
+  if (mvr_kb_request_failed(kb)) return false;
   MvrSemDesc *top = top_description(kb);
   const MvrEntityPtr bottom = kb->vocabulary.bottom;
   const bool with_top = (kb->flags & mvr::kKbTopDescription) && top && description != top;
   // Top's normal form decides which fillers it gives; it is settled first
   // (loading settles it, but merging equivalent concepts may edit it again).
-  if (with_top && !mvr_sem_desc_is_normalized(top)) mvr_kb_unfold_and_normalize(kb, top);
-  if (!mvr_sem_desc_is_unfolded(description)) unfold_once(kb, description);
-  if (mvr_sem_desc_is_normalized(description)) return mvr_sem_desc_is_satisfiable(description, bottom);
-  drop_empty_fillers(description);
+  if (with_top) {
+    const MvrConceptEntry *top_entry = mvr_kb_find_concept(kb, kb->vocabulary.top);
+    if (refuse_too_large(kb, top_entry, kb->vocabulary.top)) return false;
+    if (!mvr_sem_desc_is_normalized(top) &&
+        (mvr_kb_unfold_and_normalize_as(kb, top, MVR_FAILURE_SUBJECT_CONCEPT, kb->vocabulary.top),
+         mvr_kb_request_failed(kb)))
+      return false;
+  }
+  if (mvr_sem_desc_is_unfolded(description) && mvr_sem_desc_is_normalized(description))
+    return mvr_sem_desc_is_satisfiable(description, bottom);
+  Budget budget = budget_for(kb, description, subject, entity);
+  if (grow(&budget, 0) && !mvr_sem_desc_is_unfolded(description)) unfold_once(kb, description, &budget);
   const MvrSemDesc *top_form = with_top ? settled_top_form(kb) : nullptr;
   bool satisfiable = true;
-  for (int round = 0; round < kMostTopRounds; ++round) {
-    if (top_form && !conjoin_top_everywhere(description, top_form, nullptr, bottom) && round > 0) break;
-    satisfiable = mvr_sem_desc_normalize(description, bottom);
-    if (!top_form || !satisfiable) break;
+  if (!mvr_kb_request_failed(kb) && !mvr_sem_desc_is_normalized(description)) {
+    drop_empty_fillers(description);
+    const uint64_t top_size = top_form ? total_size(top_form) : 0;
+    for (int round = 0; round < kMostTopRounds; ++round) {
+      if (top_form && !conjoin_top_everywhere(description, top_form, nullptr, bottom, &budget, top_size) && round > 0)
+        break;
+      if (mvr_kb_request_failed(kb)) break;
+      satisfiable = mvr_sem_desc_normalize(description, bottom);
+      if (!top_form || !satisfiable) break;
+    }
+  } else if (!mvr_kb_request_failed(kb)) {
+    satisfiable = mvr_sem_desc_is_satisfiable(description, bottom);
   }
-  return satisfiable;
+  if (!mvr_kb_request_failed(kb)) return satisfiable;
+  mvr_sem_desc_set_marks(description, false);
+  release_too_large(kb);
+  return false;
+}
+
+bool mvr_kb_unfold_and_normalize(MvrKb *kb, MvrSemDesc *description) {
+  return mvr_kb_unfold_and_normalize_as(kb, description, MVR_FAILURE_SUBJECT_DESCRIPTION, 0);
 }

@@ -36,4 +36,14 @@ void mvr_sem_desc_add_aided(MvrSemDesc *target, const MvrSemDesc *source, MvrEnt
 // gives it, until normalization changes nothing more, so that a normal form
 // normalized again comes back unchanged. True when the description is
 // satisfiable.
+//
+// The unfolding is bounded by the knowledge base's size limit. When the
+// description (or a concept's that its unfolding reaches) passes it, or the
+// current call has failed already, the result is false, the failure is
+// recorded in kb->failure, the description is left without marks, and the
+// concept or individual that passed the limit is emptied and refuses later
+// requests (mvr_kb_request_failed tells a failure from a clash).
 bool mvr_kb_unfold_and_normalize(MvrKb *kb, MvrSemDesc *description);
+// The same for the stored description of a concept or an individual, named
+// by `subject` (an MVR_FAILURE_SUBJECT_ kind) and `entity` in the failure.
+bool mvr_kb_unfold_and_normalize_as(MvrKb *kb, MvrSemDesc *description, int32_t subject, MvrEntityPtr entity);

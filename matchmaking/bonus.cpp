@@ -5,6 +5,7 @@
 #include "matchmaking/matchmaking.h"
 
 MvrAbductionResult mvr_sem_desc_bonus(const MvrSemDesc *supply, const MvrSemDesc *demand, MvrReasoner *reasoner) {
+  mvr::RequestScope request(mvr_reasoner_get_kb(reasoner));
   const MvrEntityPtr bottom = mvr_reasoner_get_kb(reasoner)->vocabulary.bottom;
   if (mvr_sem_desc_is_compatible(supply, demand, bottom)) return mvr_sem_desc_abduce(demand, supply);
   MvrContractionResult contracted = mvr_sem_desc_contract(supply, demand, reasoner);

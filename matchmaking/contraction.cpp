@@ -636,7 +636,14 @@ class KeepCompatible {
 
 MvrContractionResult mvr_sem_desc_contract(const MvrSemDesc *supply, const MvrSemDesc *demand, MvrReasoner *reasoner) {
   MvrKb *kb = mvr_reasoner_get_kb(reasoner);
+  mvr::RequestScope request(kb);
   MvrContractionResult r = contract(reasoner, kb, supply, demand);
   if (r.keep && r.give_up) KeepCompatible(kb, supply, r.keep).run(demand, r.give_up);
+  // A normal form that passed the size limit leaves the result unfounded.
+  if (request.failed()) {
+    mvr_sem_desc_free(r.keep);
+    mvr_sem_desc_free(r.give_up);
+    return MvrContractionResult{nullptr, nullptr, 0.0};
+  }
   return r;
 }

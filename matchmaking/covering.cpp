@@ -282,7 +282,23 @@ class Lookahead {
 
 }  // namespace
 
+namespace {
+MvrCoverResult cover(const MvrSemDesc *request, MvrKb *kb);
+}  // namespace
+
 MvrCoverResult mvr_sem_desc_cover(const MvrSemDesc *request, MvrKb *kb) {
+  mvr::RequestScope scope(kb);
+  MvrCoverResult result = cover(request, kb);
+  if (!scope.failed()) return result;
+  // A candidate's normal form passed the size limit: no cover is founded.
+  uhash_free_MvrEntityTable(result.selected);
+  mvr_sem_desc_free(result.uncovered);
+  return MvrCoverResult{nullptr, nullptr};
+}
+
+namespace {
+
+MvrCoverResult cover(const MvrSemDesc *request, MvrKb *kb) {
   MvrCoverResult result{uhmap_alloc_MvrEntityTable(), mvr_sem_desc_copy(request)};
   const MvrEntityTable *individuals = kb->individuals;
   Candidates candidates;
@@ -308,7 +324,10 @@ MvrCoverResult mvr_sem_desc_cover(const MvrSemDesc *request, MvrKb *kb) {
     if (!mvr::EntityTable::is_live(individuals, i)) continue;
     auto *entry = static_cast<const MvrIndividualEntry *>(individuals->values[i]);
     if (!(entry->type & 1u)) continue;
-    mvr_kb_unfold_and_normalize(kb, entry->description);
+    if (!mvr_kb_normalized_individual(kb, individuals->keys[i])) {
+      if (mvr_kb_request_failed(kb)) return result;
+      continue;
+    }
     Signature signature(entry->description, bottom);
     if (!Signature::compatible(entry->description, signature, request, wanted, bottom)) continue;
     first.offer(Candidate{individuals->keys[i], entry->description, signature, INFINITY, 0});
@@ -337,3 +356,5 @@ MvrCoverResult mvr_sem_desc_cover(const MvrSemDesc *request, MvrKb *kb) {
   }
   return result;
 }
+
+}  // namespace

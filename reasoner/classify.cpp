@@ -280,6 +280,9 @@ class Run {
 }  // namespace
 
 bool mvr_reasoner_build_taxonomy(MvrReasoner *r, bool coherence_only) {
+  // A normal form that passes the size limit fails collection like exhausted
+  // memory; the failure stays readable.
+  mvr::RequestScope request(r->kb);
   Run run(r);
   // Without its working data a run places nothing and leaves the state as it
   // was, so a later call starts again.

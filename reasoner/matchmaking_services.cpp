@@ -13,9 +13,11 @@ MvrEntityPtr bottom_of(const MvrReasoner *r) { return r->kb->vocabulary.bottom; 
 
 // The two individuals' forms, a's fetched (and normalized) before b's.
 struct FormPair {
+  // One request scope for both, so that a's failure stays readable.
   FormPair(MvrReasoner *r, MvrEntityPtr a, MvrEntityPtr b)
-      : first(ServiceForm::of_individual(r->kb, a)), second(ServiceForm::of_individual(r->kb, b)) {}
+      : request(r->kb), first(ServiceForm::of_individual(r->kb, a)), second(ServiceForm::of_individual(r->kb, b)) {}
   bool ok() const { return first.form && second.form; }
+  mvr::RequestScope request;
   ServiceForm first, second;
 };
 

@@ -8,6 +8,8 @@ namespace mvr {
 
 ServiceForm ServiceForm::of_concept(MvrKb *kb, MvrEntityPtr concept_ptr) {
   if (const MvrSemDesc *d = mvr_kb_normalized_concept(kb, concept_ptr)) return ServiceForm(d, nullptr);
+  // Its normal form passed the size limit: no form at all.
+  if (mvr_kb_request_failed(kb)) return ServiceForm(nullptr, nullptr);
   // Not a concept of the knowledge base: a fresh primitive concept, whose
   // normal form is its own atom.
   MvrSemDesc *fresh = mvr_sem_desc_alloc();
@@ -21,6 +23,7 @@ ServiceForm ServiceForm::of_concept(MvrKb *kb, MvrEntityPtr concept_ptr) {
 
 ServiceForm ServiceForm::of_individual(MvrKb *kb, MvrEntityPtr individual) {
   if (const MvrSemDesc *d = mvr_kb_normalized_individual(kb, individual)) return ServiceForm(d, nullptr);
+  if (mvr_kb_request_failed(kb)) return ServiceForm(nullptr, nullptr);
   // Not loaded: an individual without description.
   MvrSemDesc *empty = mvr_sem_desc_alloc();
   if (empty) mvr_sem_desc_normalize(empty, kb->vocabulary.bottom);
@@ -61,12 +64,14 @@ bool mvr_reasoner_concept_is_satisfiable(MvrReasoner *r, MvrEntityPtr c) {
 }
 
 bool mvr_reasoner_concept_subsumes(MvrReasoner *r, MvrEntityPtr a, MvrEntityPtr b) {
+  mvr::RequestScope request(r->kb);
   ServiceForm fa = ServiceForm::of_concept(r->kb, a);
   ServiceForm fb = ServiceForm::of_concept(r->kb, b);
   return subsumes(r, fa.form, fb.form);
 }
 
 MvrSemDesc *mvr_reasoner_concept_intersect(MvrReasoner *r, MvrEntityPtr a, MvrEntityPtr b) {
+  mvr::RequestScope request(r->kb);
   ServiceForm fa = ServiceForm::of_concept(r->kb, a);
   ServiceForm fb = ServiceForm::of_concept(r->kb, b);
   return intersect(r, fa.form, fb.form);
@@ -77,18 +82,21 @@ bool mvr_reasoner_individual_is_consistent(MvrReasoner *r, MvrEntityPtr i) {
 }
 
 bool mvr_reasoner_individual_is_instance(MvrReasoner *r, MvrEntityPtr i, MvrEntityPtr c) {
+  mvr::RequestScope request(r->kb);
   ServiceForm fi = ServiceForm::of_individual(r->kb, i);
   ServiceForm fc = ServiceForm::of_concept(r->kb, c);
   return subsumes(r, fc.form, fi.form);
 }
 
 bool mvr_reasoner_individual_subsumes(MvrReasoner *r, MvrEntityPtr a, MvrEntityPtr b) {
+  mvr::RequestScope request(r->kb);
   ServiceForm fa = ServiceForm::of_individual(r->kb, a);
   ServiceForm fb = ServiceForm::of_individual(r->kb, b);
   return subsumes(r, fa.form, fb.form);
 }
 
 MvrSemDesc *mvr_reasoner_individual_intersect(MvrReasoner *r, MvrEntityPtr a, MvrEntityPtr b) {
+  mvr::RequestScope request(r->kb);
   ServiceForm fa = ServiceForm::of_individual(r->kb, a);
   ServiceForm fb = ServiceForm::of_individual(r->kb, b);
   return intersect(r, fa.form, fb.form);

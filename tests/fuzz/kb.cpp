@@ -10,7 +10,11 @@
 // form and the invariants of contraction, bonus and covering, and the
 // classified taxonomy must have its shape. When the input asks for an acyclic
 // terminology (descriptions name only higher handles, nothing told), folding
-// must also keep the normal form.
+// must also keep the normal form. The reasoner bounds its normal forms low,
+// so that every input runs fast: reaching the bound is a valid outcome, and
+// then the reasoner is NULL with the reason, or the request gives its
+// failure result with the reason, and later requests of that entity fail
+// the same way.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -31,6 +35,8 @@ using fuzz::Input;
 constexpr MvrEntityPtr kConcepts = 14;  // concept handles 1 .. kConcepts
 constexpr MvrEntityPtr kFirstIndividual = 200;
 constexpr uint32_t kIndividuals = 6;
+// The bound on one normal form's constituents.
+constexpr uint64_t kMaxNormalForm = 3000;
 
 struct Source {
   Input in;
@@ -132,6 +138,22 @@ void check_stored_normal_form(const MvrSemDesc *d, MvrEntityPtr bottom, const st
 
 // ---- matchmaking -----------------------------------------------------------
 
+// The last failure says that a normal form passed the bound, and names an
+// entity of the kind it says.
+void check_too_large(MvrKb *kb, const std::string &what) {
+  const MvrFailure f = mvr_kb_last_failure(kb);
+  FUZZ_CHECK(f.kind == MVR_FAILURE_NORMAL_FORM_TOO_LARGE, what + ": no reason");
+  FUZZ_CHECK(f.size > f.limit && f.limit == kMaxNormalForm, what);
+  FUZZ_CHECK(f.subject != MVR_FAILURE_SUBJECT_CONCEPT || mvr_kb_find_concept(kb, f.entity), what);
+  FUZZ_CHECK(f.subject != MVR_FAILURE_SUBJECT_INDIVIDUAL || mvr_kb_find_individual(kb, f.entity), what);
+  FUZZ_CHECK(f.subject != MVR_FAILURE_SUBJECT_NONE, what);
+}
+
+// A call that gave its failure result: the limit is the reason (memory is
+// not scarce here).
+bool failed(MvrKb *kb) { return mvr_kb_last_failure(kb).kind != MVR_FAILURE_NONE; }
+
+
 // The handles a table holds, in bucket order.
 std::vector<MvrEntityPtr> keys_of(const MvrEntityTable *t) {
   std::vector<MvrEntityPtr> out;
@@ -189,9 +211,22 @@ void check_cover(const MvrCoverResult &c, const MvrSemDesc *request, MvrKb *kb, 
 void check_matchmaking(MvrReasoner *r, MvrEntityPtr a, MvrEntityPtr b, const std::vector<MvrEntityPtr> &candidates) {
   MvrKb *kb = mvr_reasoner_get_kb(r);
   const MvrEntityPtr bottom = mvr_kb_get_vocabulary(kb).bottom;
-  MvrSemDesc *empty = mvr_sem_desc_alloc();
   const MvrSemDesc *ia = mvr_kb_normalized_individual(kb, a);
-  const MvrSemDesc *ib = mvr_kb_normalized_individual(kb, b);
+  bool too_large = failed(kb);
+  const MvrSemDesc *ib = too_large ? nullptr : mvr_kb_normalized_individual(kb, b);
+  too_large = too_large || failed(kb);
+  if (too_large) {
+    // Every service on the pair fails, for that reason.
+    FUZZ_CHECK(!mvr_reasoner_individual_is_compatible(r, a, b) && failed(kb), "compatible");
+    MvrAbductionResult abduced = mvr_reasoner_individual_abduce(r, a, b);
+    FUZZ_CHECK(!abduced.hypothesis && failed(kb), "abduce");
+    MvrContractionResult contracted = mvr_reasoner_individual_contract(r, a, b);
+    FUZZ_CHECK(!contracted.keep && !contracted.give_up && failed(kb), "contract");
+    FUZZ_CHECK(!mvr_reasoner_individual_difference(r, a, b) && failed(kb), "difference");
+    check_too_large(kb, "individuals " + std::to_string(a) + ", " + std::to_string(b));
+    return;
+  }
+  MvrSemDesc *empty = mvr_sem_desc_alloc();
   if (!ia) ia = empty;  // the services read an individual that is not loaded as empty
   if (!ib) ib = empty;
   const std::string pair = describe(ia) + " | " + describe(ib);
@@ -207,6 +242,13 @@ void check_matchmaking(MvrReasoner *r, MvrEntityPtr a, MvrEntityPtr b, const std
   mvr_sem_desc_free(direct.hypothesis);
 
   MvrContractionResult contracted = mvr_reasoner_individual_contract(r, a, b);
+  if (failed(kb)) {
+    // A name's normal form passed the bound while contraction consulted it.
+    check_too_large(kb, pair);
+    FUZZ_CHECK(!contracted.keep && !contracted.give_up, pair);
+    mvr_sem_desc_free(empty);
+    return;
+  }
   check_contraction(contracted, ia, ib, bottom, pair);
   MvrContractionResult contracted_direct = mvr_sem_desc_contract(ia, ib, r);
   FUZZ_CHECK(describe(contracted.keep) == describe(contracted_direct.keep) &&
@@ -234,6 +276,13 @@ void check_matchmaking(MvrReasoner *r, MvrEntityPtr a, MvrEntityPtr b, const std
   }
 
   MvrCoverResult cover = mvr_reasoner_individual_covering(r, a);
+  if (failed(kb)) {
+    // A candidate's normal form passed the bound.
+    check_too_large(kb, "covering " + describe(ia));
+    FUZZ_CHECK(!cover.selected && !cover.uncovered, describe(ia));
+    mvr_sem_desc_free(empty);
+    return;
+  }
   check_cover(cover, ia, kb, bottom, candidates);
   MvrCoverResult cover_direct = mvr_sem_desc_cover(ia, kb);
   FUZZ_CHECK(keys_of(cover.selected) == keys_of(cover_direct.selected) &&
@@ -325,59 +374,85 @@ void check_taxonomy(MvrReasoner *r) {
 
 bool count_and_go_on(void *context, MvrEntityPtr) { return ++*static_cast<int *>(context) < 64; }
 
-// Unfolding sets no bound on what it builds: in some cyclic terminologies
-// (bottom or top in a group of named equivalents whose descriptions name
-// each other inside fillers) the stored descriptions grow with every request
-// that unfolds them again. Such inputs are left before the growth exhausts
-// memory; the check runs between requests.
-bool grown_too_large(MvrKb *kb) {
-  constexpr uint64_t kLimit = 1000;
-  for (MvrEntityPtr c = 0; c <= kConcepts + 3; ++c)
-    if (const MvrConceptEntry *e = mvr_kb_find_concept(kb, c))
-      if (fuzz::total_size(e->description) > kLimit) return true;
-  for (MvrEntityPtr i = kFirstIndividual; i <= kFirstIndividual + kIndividuals; ++i)
-    if (const MvrIndividualEntry *e = mvr_kb_find_individual(kb, i))
-      if (fuzz::total_size(e->description) > kLimit) return true;
-  return false;
-}
-
 void exercise(MvrReasoner *r, Source &s) {
   MvrKb *kb = mvr_reasoner_get_kb(r);
   const MvrEntityPtr bottom = mvr_kb_get_vocabulary(kb).bottom;
   Input &in = s.in;
 
   for (MvrEntityPtr c = 0; c <= kConcepts + 3; ++c) {
-    if (grown_too_large(kb)) return;
     MvrSemDesc *d = mvr_kb_normalized_concept(kb, c);
-    if (!d) continue;
+    if (!d) {
+      if (!mvr_kb_find_concept(kb, c)) {
+        FUZZ_CHECK(!failed(kb), "concept " + std::to_string(c) + " without entry");
+        continue;
+      }
+      check_too_large(kb, "concept " + std::to_string(c));
+      FUZZ_TRACE("concept %llu refused: %s %llu, %llu constituents", static_cast<unsigned long long>(c),
+                 mvr_kb_last_failure(kb).subject == MVR_FAILURE_SUBJECT_CONCEPT ? "concept" : "other",
+                 static_cast<unsigned long long>(mvr_kb_last_failure(kb).entity),
+                 static_cast<unsigned long long>(mvr_kb_last_failure(kb).size));
+      // What passed the bound is refused from now on, for the same reason.
+      const MvrFailure f = mvr_kb_last_failure(kb);
+      if (f.subject == MVR_FAILURE_SUBJECT_CONCEPT) {
+        FUZZ_CHECK(!mvr_kb_normalized_concept(kb, f.entity), "concept " + std::to_string(f.entity));
+        const MvrFailure g = mvr_kb_last_failure(kb);
+        FUZZ_CHECK(g.kind == f.kind && g.subject == f.subject && g.entity == f.entity && g.size == f.size,
+                   "concept " + std::to_string(f.entity) + " refused for another reason");
+        FUZZ_CHECK(!mvr_reasoner_concept_subsumes(r, f.entity, f.entity), "concept " + std::to_string(f.entity));
+      }
+      continue;
+    }
+    FUZZ_CHECK(!failed(kb), "concept " + std::to_string(c));
+    FUZZ_CHECK(fuzz::total_size(d) <= 2 * kMaxNormalForm, "concept " + std::to_string(c));
     FUZZ_TRACE("normal form of %llu: %llu constituents", static_cast<unsigned long long>(c),
                static_cast<unsigned long long>(fuzz::total_size(d)));
     const std::string text = describe(d);
     check_stored_normal_form(d, bottom, "concept " + std::to_string(c));
-    if (grown_too_large(kb)) return;
+    const bool satisfiable = mvr_sem_desc_is_satisfiable(d, bottom);
     MvrSemDesc *again = mvr_kb_normalized_concept(kb, c);
+    // A bottom form is unfolded afresh on every request, and what it reaches
+    // may have grown since, up to the bound.
+    if (!again && !satisfiable) {
+      check_too_large(kb, "concept " + std::to_string(c) + " asked again");
+      continue;
+    }
     FUZZ_CHECK(again == d && describe(again) == text,
                "concept " + std::to_string(c) + ": " + text + "\n  then " + describe(again));
-    if (grown_too_large(kb)) return;
-    FUZZ_CHECK(mvr_reasoner_concept_subsumes(r, c, c), "concept " + std::to_string(c));
+    if (!mvr_reasoner_concept_subsumes(r, c, c)) check_too_large(kb, "concept " + std::to_string(c) + " subsumes itself");
   }
-  for (MvrEntityPtr i = kFirstIndividual; i < kFirstIndividual + kIndividuals; ++i)
+  for (MvrEntityPtr i = kFirstIndividual; i < kFirstIndividual + kIndividuals; ++i) {
     if (const MvrSemDesc *d = mvr_kb_normalized_individual(kb, i))
       check_stored_normal_form(d, bottom, "individual " + std::to_string(i));
+    else if (mvr_kb_find_individual(kb, i))
+      check_too_large(kb, "individual " + std::to_string(i));
+  }
 
   // Caller descriptions: normal form, and folding.
   for (int k = 0; k < 3; ++k) {
-    if (grown_too_large(kb)) return;
     MvrSemDesc *d = fuzz::read_description(in, s.atoms_above(0), 2);
     MvrSemDesc *normal = mvr_sem_desc_copy(d);
     bool satisfiable = mvr_kb_sem_desc_normalize(kb, normal);
+    if (failed(kb)) {
+      // Put back as it was; folding, which normalizes other descriptions,
+      // puts it back too when it fails.
+      check_too_large(kb, describe(d));
+      FUZZ_CHECK(!satisfiable && describe(normal) == describe(d), describe(d) + " -> " + describe(normal));
+      MvrSemDesc *folded = mvr_sem_desc_copy(d);
+      mvr_kb_sem_desc_fold(kb, folded);
+      fuzz::check_layout(folded);
+      FUZZ_CHECK(!failed(kb) || describe(folded) == describe(d), describe(d) + " folded " + describe(folded));
+      mvr_sem_desc_free(folded);
+      mvr_sem_desc_free(d);
+      mvr_sem_desc_free(normal);
+      continue;
+    }
     fuzz::check_normal_form(normal, bottom, satisfiable);
     FUZZ_CHECK(!fuzz::has_empty_filler(normal), describe(d) + " -> " + describe(normal));
     FUZZ_CHECK(mvr_reasoner_sem_desc_is_satisfiable(r, normal) == satisfiable, describe(d));
     MvrSemDesc *folded = mvr_sem_desc_copy(d);
     mvr_kb_sem_desc_fold(kb, folded);
     fuzz::check_layout(folded);
-    if (s.acyclic) {
+    if (s.acyclic && !failed(kb)) {
       MvrSemDesc *refolded = mvr_sem_desc_copy(folded);
       mvr_kb_sem_desc_normalize(kb, refolded);
       FUZZ_CHECK(fuzz::equivalent(normal, refolded, bottom),
@@ -408,7 +483,6 @@ void exercise(MvrReasoner *r, Source &s) {
 
   // Standard services and matchmaking on pairs of concepts and individuals.
   for (int k = 0; k < 4; ++k) {
-    if (grown_too_large(kb)) return;
     MvrEntityPtr a = in.below(kConcepts + 3), b = in.below(kConcepts + 3);
     mvr_reasoner_concept_is_satisfiable(r, a);
     mvr_sem_desc_free(mvr_reasoner_concept_intersect(r, a, b));
@@ -421,7 +495,6 @@ void exercise(MvrReasoner *r, Source &s) {
   }
 
   // Classification, through one of its entry points, and the taxonomy walks.
-  if (grown_too_large(kb)) return;
   switch (in.below(3)) {
     case 0: mvr_reasoner_is_coherent(r); break;
     case 1: mvr_reasoner_classify(r); break;
@@ -435,7 +508,10 @@ void exercise(MvrReasoner *r, Source &s) {
     mvr_reasoner_iterate_subsumed(r, c, in.flag(), &counter);
     mvr_reasoner_iterate_equivalents(r, c, &counter);
   }
-  FUZZ_CHECK(mvr_reasoner_is_classified(r), "classified after a walk");
+  if (!mvr_reasoner_is_classified(r)) {
+    check_too_large(kb, "unclassified after a walk");
+    return;
+  }
   check_taxonomy(r);
 }
 
@@ -454,8 +530,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
              static_cast<unsigned long long>(s.vocabulary.bottom), s.acyclic ? " acyclic" : "");
   MvrAxiomProvider *provider = mvr_axiom_provider_alloc(&s, get_vocabulary, get_concepts, get_concept_description,
                                                         get_individuals, get_individual_description, nullptr);
-  MvrReasoner *r = mvr_reasoner_alloc(provider);
+  MvrReasonerOptions options{};
+  options.max_normal_form_size = kMaxNormalForm;
+  MvrReasoner *r = mvr_reasoner_alloc_with_options(provider, &options);
   mvr_axiom_provider_free(provider);
+  if (!r && s.vocabulary.top != s.vocabulary.bottom) {
+    // Only top's normal form is built during construction.
+    const MvrFailure f = mvr_reasoner_alloc_failure();
+    FUZZ_CHECK(f.kind == MVR_FAILURE_NORMAL_FORM_TOO_LARGE && f.subject == MVR_FAILURE_SUBJECT_CONCEPT &&
+                   f.size > kMaxNormalForm && f.limit == kMaxNormalForm,
+               "no reasoner: kind " + std::to_string(f.kind) + " subject " + std::to_string(f.subject) + " size " +
+                   std::to_string(f.size));
+  }
   if (r) exercise(r, s);
   mvr_reasoner_free(r);
   return 0;
