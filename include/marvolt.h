@@ -521,6 +521,25 @@ MVR_API void mvr_sem_desc_shrink(MvrSemDesc *d);
 
 /* ==== Normal form and structural subsumption ==== */
 
+/* Which functions need a normal form. The functions below answer on
+ * descriptions in normal form only; given any other description they return
+ * a wrong answer without a sign (a penalty, a subsumption or a clash decided
+ * on names whose definitions were never unfolded, or on restrictions never
+ * merged). None of them checks the marks or normalizes for the caller.
+ *   - The plain normal form (mvr_sem_desc_normalize, with the bottom handle):
+ *     mvr_sem_desc_is_satisfiable, mvr_sem_desc_subsumes and the
+ *     mvr_*_role_subsumes* tests, mvr_sem_desc_is_compatible,
+ *     mvr_sem_desc_abduce, mvr_sem_desc_abduction_max_penalty.
+ *   - The knowledge base's normal form (mvr_kb_sem_desc_normalize, which
+ *     unfolds against the terminology first): mvr_sem_desc_contract,
+ *     mvr_sem_desc_bonus, mvr_sem_desc_difference, the request of
+ *     mvr_sem_desc_cover and of mvr_reasoner_rank, and every
+ *     mvr_reasoner_sem_desc_* function but mvr_reasoner_sem_desc_intersect.
+ * The services on handles (concepts and individuals) fetch the knowledge
+ * base's normal forms themselves, and so do the walks and lists that hand
+ * descriptions out. The C++ layer (marvolt.hpp) and the Java API normalize a
+ * copy of an argument that is not marked normalized on the caller's behalf. */
+
 /* Brings d to normal form in place and sets its normalized mark; returns
  * whether d is satisfiable. An unsatisfiable d becomes the bottom form (one
  * atom, `bottom`). A universal restriction with an unsatisfiable filler adds

@@ -25,6 +25,15 @@
  *     walk and is rethrown once the C function has returned, so it never
  *     unwinds through the engine.
  *
+ *   - The description services answer on normal forms only (marvolt.h lists
+ *     them): the layer passes an argument as it is when its marks say it is
+ *     in normal form (normalized, and unfolded where a knowledge base is
+ *     involved) and otherwise a normalized copy, so a description built by
+ *     hand gives the right answer. Only abduce, which takes no bottom handle,
+ *     wants its arguments normalized already.
+ *   - axiom_provider builds a provider from callables or containers, so a
+ *     C++ host writes no C callback.
+ *
  * Errors: the C interface answers NULL from construction only when memory is
  * exhausted. The layer turns that NULL into std::bad_alloc, the exception
  * C++ code already expects from an allocation that fails (std::vector and
@@ -42,10 +51,12 @@
 #include <exception>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <new>
 #include <ranges>
 #include <span>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -226,15 +237,59 @@ description desc_reader<Derived>::copy() const {
   return description::adopt(mvr_sem_desc_copy(raw()));
 }
 
-// ==== Inferences on descriptions (inputs in normal form, only read) ====
+namespace detail {
+
+// A description argument in normal form, for the services that answer on
+// normal forms only (and answer wrongly, without a sign, on anything else):
+// the caller's description itself when its marks say it is one, otherwise a
+// copy brought to normal form and freed here. With a knowledge base the
+// normal form is its unfolded one (both marks); with a bottom handle alone
+// the plain one (the normalized mark). The caller's description is only read.
+class normal_form {
+ public:
+  normal_form(desc_view d, MvrKb *kb) : d_(d.get()) {
+    if (!d.is_normalized() || !d.is_unfolded()) {
+      copy_ = checked(mvr_sem_desc_copy(d.get()));
+      mvr_kb_sem_desc_normalize(kb, copy_);
+      d_ = copy_;
+    }
+  }
+  normal_form(desc_view d, entity bottom) : d_(d.get()) {
+    if (!d.is_normalized()) {
+      copy_ = checked(mvr_sem_desc_copy(d.get()));
+      mvr_sem_desc_normalize(copy_, bottom);
+      d_ = copy_;
+    }
+  }
+  normal_form(const normal_form &) = delete;
+  normal_form &operator=(const normal_form &) = delete;
+  ~normal_form() { mvr_sem_desc_free(copy_); }
+
+  const MvrSemDesc *get() const noexcept { return d_; }
+
+ private:
+  const MvrSemDesc *d_;
+  MvrSemDesc *copy_ = nullptr;
+};
+
+}  // namespace detail
+
+// ==== Inferences on descriptions (only read) ====
+//
+// Subsumption and compatibility answer on normal forms: an argument that is
+// not marked normalized is normalized in a copy first (so they may throw
+// std::bad_alloc). Abduction takes no bottom handle and so cannot: its
+// arguments must be in normal form already (normalize(bottom) on each).
 
 // Whether subsumer is at least as general as subsumee.
-inline bool subsumes(desc_view subsumer, desc_view subsumee, entity bottom) noexcept {
-  return mvr_sem_desc_subsumes(subsumer.get(), subsumee.get(), bottom);
+inline bool subsumes(desc_view subsumer, desc_view subsumee, entity bottom) {
+  detail::normal_form a(subsumer, bottom), b(subsumee, bottom);
+  return mvr_sem_desc_subsumes(a.get(), b.get(), bottom);
 }
 
-inline bool is_compatible(desc_view supply, desc_view demand, entity bottom) noexcept {
-  return mvr_sem_desc_is_compatible(supply.get(), demand.get(), bottom);
+inline bool is_compatible(desc_view supply, desc_view demand, entity bottom) {
+  detail::normal_form a(supply, bottom), b(demand, bottom);
+  return mvr_sem_desc_is_compatible(a.get(), b.get(), bottom);
 }
 
 // What the supply lacks to satisfy the demand, and its penalty.
@@ -519,9 +574,11 @@ class kb_view {
   MvrKb *kb_;
 };
 
-// Covers request greedily by the base's individuals whose type has bit 0.
+// Covers request greedily by the base's individuals whose type has bit 0; a
+// request not in the base's normal form is covered by its normal form.
 inline covering cover(desc_view request, kb_view kb) {
-  return covering::adopt(mvr_sem_desc_cover(request.get(), kb.get()));
+  detail::normal_form d(request, kb.get());
+  return covering::adopt(mvr_sem_desc_cover(d.get(), kb.get()));
 }
 
 // ==== Ranking ====
@@ -668,6 +725,148 @@ concept offer_range = std::ranges::input_range<const Offers> &&
 
 }  // namespace detail
 
+// ==== Axiom providers from C++ ====
+
+using vocabulary = MvrVocabulary;
+
+// What a provider tells about one concept: its description, the concepts
+// told to subsume it and told equivalent to it, and whether the concept is
+// equivalent to its description (defined) or only subsumed by it.
+struct concept_axioms {
+  description definition;
+  std::vector<entity> told_subsumers;
+  std::vector<entity> named_equivalences;
+  bool equivalent_to_expression = false;
+};
+
+// An axiom provider over C++ callables or containers: the C callbacks are
+// the layer's. A reasoner built from it (reasoner(axiom_provider &)) asks it
+// as the C contract says; an exception a callable throws is kept (the answer
+// it owed counts as empty or none), the remaining calls go on, and the
+// reasoner's constructor frees what it built and rethrows the first one.
+class axiom_provider {
+ public:
+  using concepts_fn = std::function<std::vector<entity>()>;
+  using concept_fn = std::function<concept_axioms(entity)>;
+  using individuals_fn = std::function<std::vector<entity>()>;
+  using individual_fn = std::function<description(entity)>;
+
+  // concepts: the concepts to load; describe: a concept's axioms, asked once
+  // per concept (top and bottom included). Without individuals (or without
+  // describe_individual) the provider has none.
+  axiom_provider(vocabulary v, concepts_fn concepts, concept_fn describe, individuals_fn individuals = {},
+                 individual_fn describe_individual = {})
+      : s_(new state{v, std::move(concepts), std::move(describe), std::move(individuals),
+                     std::move(describe_individual), nullptr}) {
+    const bool with_individuals = s_->individuals && s_->individual;
+    p_ = MvrAxiomProvider{s_.get(), &get_vocabulary, &get_concepts, &get_concept_description,
+                          with_individuals ? &get_individuals : nullptr,
+                          with_individuals ? &get_individual_description : nullptr, nullptr};
+  }
+
+  // From containers of (handle, value) pairs, such as std::map or a vector of
+  // pairs: concepts to concept_axioms, individuals to descriptions. The
+  // containers are read, never copied, while a reasoner is built from the
+  // provider, so they must live until then; a concept without an entry (top
+  // or bottom, say) has the empty description and no told facts.
+  template <class Concepts, class Individuals = std::vector<std::pair<entity, description>>>
+  static axiom_provider from(vocabulary v, const Concepts &concepts, const Individuals &individuals = {}) {
+    auto index = std::make_shared<std::unordered_map<entity, const concept_axioms *>>();
+    std::vector<entity> names;
+    for (const auto &[c, axioms] : concepts) {
+      index->emplace(c, &axioms);
+      names.push_back(c);
+    }
+    auto people = std::make_shared<std::unordered_map<entity, desc_view>>();
+    std::vector<entity> individual_names;
+    for (const auto &[i, d] : individuals) {
+      people->emplace(i, desc_view(d));
+      individual_names.push_back(i);
+    }
+    return axiom_provider(
+        v, [names] { return names; },
+        [index](entity c) {
+          concept_axioms out;
+          if (auto it = index->find(c); it != index->end()) {
+            out.definition = it->second->definition.copy();
+            out.told_subsumers = it->second->told_subsumers;
+            out.named_equivalences = it->second->named_equivalences;
+            out.equivalent_to_expression = it->second->equivalent_to_expression;
+          }
+          return out;
+        },
+        [individual_names] { return individual_names; },
+        [people](entity i) {
+          auto it = people->find(i);
+          return it == people->end() ? description() : it->second.copy();
+        });
+  }
+
+  const MvrAxiomProvider &get() const noexcept { return p_; }
+
+  // Rethrows, and forgets, the first exception a callable threw.
+  void rethrow() {
+    if (std::exception_ptr e = std::exchange(s_->error, nullptr)) std::rethrow_exception(e);
+  }
+
+ private:
+  struct state {
+    vocabulary v;
+    concepts_fn concepts;
+    concept_fn concept_of;
+    individuals_fn individuals;
+    individual_fn individual;
+    std::exception_ptr error;
+  };
+
+  template <class F>
+  static auto guarded(void *context, F f) -> decltype(f(*static_cast<state *>(context))) {
+    state &s = *static_cast<state *>(context);
+    try {
+      return f(s);
+    } catch (...) {
+      if (!s.error) s.error = std::current_exception();
+      return nullptr;
+    }
+  }
+  static MvrEntityPtrVector *vector_of(const std::vector<entity> &handles) {
+    MvrEntityPtrVector *v = checked(vector_alloc_MvrEntityPtr());
+    for (entity h : handles) {
+      if (vector_push_MvrEntityPtr(v, h) != 0) {
+        vector_free_MvrEntityPtr(v);
+        throw std::bad_alloc();
+      }
+    }
+    return v;
+  }
+  template <class T>
+  static T *checked(T *p) {
+    return detail::checked(p);
+  }
+  static MvrVocabulary get_vocabulary(void *context) { return static_cast<state *>(context)->v; }
+  static MvrEntityPtrVector *get_concepts(void *context) {
+    return guarded(context, [](state &s) { return vector_of(s.concepts()); });
+  }
+  static MvrSemDesc *get_concept_description(void *context, MvrEntityPtr c, MvrSubsumers *subsumers) {
+    return guarded(context, [c, subsumers](state &s) {
+      concept_axioms a = s.concept_of(c);
+      for (entity t : a.told_subsumers) mvr_subsumers_add_told(subsumers, t);
+      for (entity e : a.named_equivalences) mvr_subsumers_add_named_equivalence(subsumers, e);
+      if (a.equivalent_to_expression) mvr_subsumers_mark_equivalence_with_expression(subsumers);
+      return a.definition.release();
+    });
+  }
+  static MvrEntityPtrVector *get_individuals(void *context) {
+    return guarded(context, [](state &s) { return vector_of(s.individuals()); });
+  }
+  static MvrSemDesc *get_individual_description(void *context, MvrEntityPtr i) {
+    return guarded(context, [i](state &s) { return s.individual(i).release(); });
+  }
+
+  std::unique_ptr<state> s_;
+  MvrAxiomProvider p_;
+};
+
 // ==== Reasoner ====
 
 // An owned reasoner. Moved from, it holds nothing and may only be assigned
@@ -677,6 +876,17 @@ class reasoner {
   // Loads the provider's terminology and individuals; the provider may be
   // freed as soon as the constructor returns.
   explicit reasoner(const MvrAxiomProvider &provider) : r_(detail::checked(mvr_reasoner_alloc(&provider))) {}
+  // From a C++ provider: an exception one of its callables threw is rethrown
+  // here, after the half-built reasoner is freed.
+  explicit reasoner(axiom_provider &provider) : r_(mvr_reasoner_alloc(&provider.get())) {
+    try {
+      provider.rethrow();
+    } catch (...) {
+      mvr_reasoner_free(r_);
+      throw;
+    }
+    detail::checked(r_);
+  }
   static reasoner adopt(MvrReasoner *r) { return reasoner(detail::checked(r)); }
   reasoner(reasoner &&o) noexcept : r_(std::exchange(o.r_, nullptr)) {}
   reasoner &operator=(reasoner &&o) noexcept {
@@ -708,9 +918,13 @@ class reasoner {
   description individual_intersect(entity a, entity b) {
     return description::adopt(mvr_reasoner_individual_intersect(r_, a, b));
   }
-  bool sem_desc_is_satisfiable(desc_view d) const noexcept { return mvr_reasoner_sem_desc_is_satisfiable(r_, d.get()); }
-  bool sem_desc_subsumes(desc_view a, desc_view b) const noexcept {
-    return mvr_reasoner_sem_desc_subsumes(r_, a.get(), b.get());
+  bool sem_desc_is_satisfiable(desc_view d) const {
+    detail::normal_form x(d, kb_raw());
+    return mvr_reasoner_sem_desc_is_satisfiable(r_, x.get());
+  }
+  bool sem_desc_subsumes(desc_view a, desc_view b) const {
+    detail::normal_form x(a, kb_raw()), y(b, kb_raw());
+    return mvr_reasoner_sem_desc_subsumes(r_, x.get(), y.get());
   }
   description sem_desc_intersect(desc_view a, desc_view b) const {
     return description::adopt(mvr_reasoner_sem_desc_intersect(r_, a.get(), b.get()));
@@ -759,23 +973,34 @@ class reasoner {
     return description::adopt(mvr_reasoner_individual_difference(r_, a, b));
   }
   covering individual_covering(entity a) { return covering::adopt(mvr_reasoner_individual_covering(r_, a)); }
-  bool sem_desc_is_compatible(desc_view a, desc_view b) const noexcept {
-    return mvr_reasoner_sem_desc_is_compatible(r_, a.get(), b.get());
+  bool sem_desc_is_compatible(desc_view a, desc_view b) const {
+    detail::normal_form x(a, kb_raw()), y(b, kb_raw());
+    return mvr_reasoner_sem_desc_is_compatible(r_, x.get(), y.get());
   }
   abduction sem_desc_abduce(desc_view a, desc_view b) const {
-    return abduction::adopt(mvr_reasoner_sem_desc_abduce(r_, a.get(), b.get()));
+    detail::normal_form x(a, kb_raw()), y(b, kb_raw());
+    return abduction::adopt(mvr_reasoner_sem_desc_abduce(r_, x.get(), y.get()));
   }
-  double sem_desc_max_penalty(desc_view a) const noexcept { return mvr_reasoner_sem_desc_max_penalty(r_, a.get()); }
+  double sem_desc_max_penalty(desc_view a) const {
+    detail::normal_form x(a, kb_raw());
+    return mvr_reasoner_sem_desc_max_penalty(r_, x.get());
+  }
   contraction sem_desc_contract(desc_view a, desc_view b) {
-    return contraction::adopt(mvr_reasoner_sem_desc_contract(r_, a.get(), b.get()));
+    detail::normal_form x(a, kb_raw()), y(b, kb_raw());
+    return contraction::adopt(mvr_reasoner_sem_desc_contract(r_, x.get(), y.get()));
   }
   abduction sem_desc_bonus(desc_view a, desc_view b) {
-    return abduction::adopt(mvr_reasoner_sem_desc_bonus(r_, a.get(), b.get()));
+    detail::normal_form x(a, kb_raw()), y(b, kb_raw());
+    return abduction::adopt(mvr_reasoner_sem_desc_bonus(r_, x.get(), y.get()));
   }
   description sem_desc_difference(desc_view a, desc_view b) {
-    return description::adopt(mvr_reasoner_sem_desc_difference(r_, a.get(), b.get()));
+    detail::normal_form x(a, kb_raw()), y(b, kb_raw());
+    return description::adopt(mvr_reasoner_sem_desc_difference(r_, x.get(), y.get()));
   }
-  covering sem_desc_covering(desc_view a) { return covering::adopt(mvr_reasoner_sem_desc_covering(r_, a.get())); }
+  covering sem_desc_covering(desc_view a) {
+    detail::normal_form x(a, kb_raw());
+    return covering::adopt(mvr_reasoner_sem_desc_covering(r_, x.get()));
+  }
 
   // The best offers for a request (a description in normal form, not null, or
   // an individual's normal form): the offers in a container, in its order (an
@@ -784,10 +1009,12 @@ class reasoner {
   template <detail::offer_range Offers>
   ranking rank(desc_view request, const Offers &offers, const rank_options &options = {}) {
     detail::offer_list<Offers> list(offers);
-    return rank_raw(request.get(), list.data(), list.size(), 0, options);
+    detail::normal_form d(request, kb_raw());
+    return rank_raw(d.get(), list.data(), list.size(), 0, options);
   }
   ranking rank(desc_view request, type_mask offers, const rank_options &options = {}) {
-    return rank_raw(request.get(), nullptr, 0, offers.bits, options);
+    detail::normal_form d(request, kb_raw());
+    return rank_raw(d.get(), nullptr, 0, offers.bits, options);
   }
   template <detail::offer_range Offers>
   ranking individual_rank(entity request, const Offers &offers, const rank_options &options = {}) {
@@ -800,6 +1027,7 @@ class reasoner {
 
  private:
   explicit reasoner(MvrReasoner *r) noexcept : r_(r) {}
+  MvrKb *kb_raw() const noexcept { return mvr_reasoner_get_kb(r_); }
 
   // A list of n handles; an empty container may give NULL, which with mask 0
   // ranks no individual, as the empty list does.
@@ -817,15 +1045,15 @@ class reasoner {
   MvrReasoner *r_;
 };
 
-// Contraction, bonus and difference consult the reasoner's terminology.
+// Contraction, bonus and difference consult the reasoner's terminology; like
+// the reasoner's own description services they normalize a copy of an
+// argument not in its knowledge base's normal form.
 inline contraction contract(desc_view supply, desc_view demand, reasoner &r) {
-  return contraction::adopt(mvr_sem_desc_contract(supply.get(), demand.get(), r.get()));
+  return r.sem_desc_contract(supply, demand);
 }
-inline abduction bonus(desc_view supply, desc_view demand, reasoner &r) {
-  return abduction::adopt(mvr_sem_desc_bonus(supply.get(), demand.get(), r.get()));
-}
+inline abduction bonus(desc_view supply, desc_view demand, reasoner &r) { return r.sem_desc_bonus(supply, demand); }
 inline description difference(desc_view supply, desc_view demand, reasoner &r) {
-  return description::adopt(mvr_sem_desc_difference(supply.get(), demand.get(), r.get()));
+  return r.sem_desc_difference(supply, demand);
 }
 
 }  // namespace marvolt
