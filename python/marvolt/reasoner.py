@@ -8,11 +8,11 @@ import threading
 import weakref
 from contextlib import contextmanager
 from dataclasses import dataclass
-from typing import Any, Hashable, Iterable, Iterator, Mapping, Sequence, Union
+from typing import Any, Hashable, Iterable, Iterator, Sequence, Union
 
 from . import _native
 from ._native import ffi, lib
-from .description import Concept, Description, DescriptionLike, Entity, Individual, Role, as_description
+from .description import Concept, Description, DescriptionLike, Individual, Role, as_description
 from .errors import ClosedError, InvalidHandleError, NativeMemoryError
 from .terminology import BOTTOM, TOP, Terminology
 

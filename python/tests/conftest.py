@@ -46,3 +46,9 @@ def shop() -> Shop:
 def reasoner(shop):
     with mv.Reasoner(shop.t) as r:
         yield r
+
+# Dask's worker processes import the package from the same place.
+import os  # noqa: E402
+
+os.environ["PYTHONPATH"] = os.pathsep.join(
+    [str(Path(__file__).resolve().parent.parent)] + [p for p in os.environ.get("PYTHONPATH", "").split(os.pathsep) if p])
