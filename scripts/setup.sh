@@ -16,6 +16,8 @@ packages+=(pkg-config)
 packages+=(libowlapi-java)
 # The fuzz targets: clang with libFuzzer and the sanitizer runtimes
 packages+=(clang libclang-rt-dev)
+# The Python package: cffi over the library, pytest, and Dask for distributed matchmaking
+packages+=(python3 python3-cffi python3-pytest python3-dask python3-distributed)
 # Independent description-logic reasoners, the oracles of the differential tests
 packages+=(fact++ konclude)
 if [[ "${1:-}" == "--bench" ]]; then

@@ -1,4 +1,5 @@
 import gc
+import os
 
 import marvolt as mv
 
@@ -31,6 +32,8 @@ def test_objects_are_released_once_and_memory_does_not_grow(shop):
     _churn(shop, 1500)
     gc.collect()
     assert mv.live_objects() == {}
+    if os.environ.get("MARVOLT_SANITIZED"):
+        return  # AddressSanitizer keeps freed memory in quarantine: resident size says nothing there
     grown = _rss_kib() - before
     assert grown < 4096, f"resident memory grew by {grown} KiB over 1500 reasoners"
 
