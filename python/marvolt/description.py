@@ -29,10 +29,6 @@ class Entity:
     def __repr__(self) -> str:
         return self.name
 
-    @property
-    def sort_key(self) -> str:
-        return self.iri if self.iri is not None else self.name
-
 
 class Concept(Entity):
     """A concept name; as a description it is the conjunction of itself alone."""
@@ -207,28 +203,27 @@ def as_description(x: DescriptionLike) -> Description:
     raise TypeError(f"expected a Description or a Concept, not {type(x).__name__}")
 
 
-def _parts(d: Description) -> list[tuple[int, tuple, str, bool]]:
-    """(kind rank, sort key, text, named) for each part, in the order the
-    OWL API sorts class expressions: names, complements, universal, at-least,
-    exact and at-most restrictions, each kind by IRI."""
-    parts = [(0, (c.sort_key,), c.name, True) for c in d.atoms]
-    parts += [(1, (c.sort_key,), f"not ({c.name})", False) for c in d.negated]
-    parts += [(2, (r.sort_key,), f"{r.name} only {_nested(f)}", False) for r, f in d.only]
-    most = dict(d.at_most)
+def _parts(d: Description) -> list[str]:
+    """The parts' texts in the command-line tool's order: names, negated
+    names, universal restrictions (each group by text), then at-least, exact
+    and at-most restrictions (each by role name, then number)."""
+    parts = sorted(c.name for c in d.atoms)
+    parts += sorted(f"not {c.name}" for c in d.negated)
+    parts += sorted(f"{r.name} only {_filler(f)}" for r, f in d.only)
+    most, least = dict(d.at_most), dict(d.at_least)
+    numbers: dict[str, list[tuple[str, int]]] = {"min": [], "exactly": [], "max": []}
     for r, n in d.at_least:
-        word, rank = ("exactly", 4) if most.get(r) == n else ("min", 3)
-        parts.append((rank, (r.sort_key, n), f"{r.name} {word} {n}", False))
-    least = dict(d.at_least)
-    parts += [(5, (r.sort_key, n), f"{r.name} max {n}", False) for r, n in d.at_most if least.get(r) != n]
-    parts.sort(key=lambda p: (p[0], p[1]))
+        numbers["exactly" if most.get(r) == n else "min"].append((r.name, n))
+    numbers["max"] = [(r.name, n) for r, n in d.at_most if least.get(r) != n]
+    for word, group in numbers.items():
+        parts += [f"{role} {word} {n}" for role, n in sorted(group)]
     return parts
 
 
-def _nested(f: Description) -> str:
-    parts = _parts(f)
-    if not parts:
-        return "Thing"
-    return parts[0][2] if len(parts) == 1 and parts[0][3] else f"({manchester(f)})"
+def _filler(f: Description) -> str:
+    """A single name as it is, anything longer in parentheses."""
+    text = manchester(f)
+    return text if not f or (len(f) == 1 and f.atoms) else f"({text})"
 
 
 def manchester(d: Description) -> str:
@@ -238,5 +233,6 @@ def manchester(d: Description) -> str:
     if not parts:
         return "Thing"
     if len(parts) == 1:
-        return parts[0][2]
-    return " and ".join(p[2] if p[3] else f"({p[2]})" for p in parts)
+        return parts[0]
+    names = len(d.atoms)
+    return " and ".join(p if i < names else f"({p})" for i, p in enumerate(parts))

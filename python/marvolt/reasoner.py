@@ -69,7 +69,7 @@ class _Names:
         try:
             e = self.t.entity(h)
         except InvalidHandleError:
-            return kind(h, f"[{h}]")
+            return kind(h, f"#{h}")
         return e
 
     def desc(self, n: Any) -> Description:
@@ -596,7 +596,7 @@ class Reasoner:
     def _ranked(self, o: Any) -> RankedOffer:
         def d(p: Any) -> Description | None:
             return None if p == ffi.NULL else self._names.desc(p)
-        return RankedOffer(self._loaded.get(o.offer) or Individual(o.offer, f"[{o.offer}]"), Status(o.status),
+        return RankedOffer(self._loaded.get(o.offer) or Individual(o.offer, f"#{o.offer}"), Status(o.status),
                            o.missing_penalty, o.give_up_penalty, o.bonus_penalty,
                            d(o.missing), d(o.keep), d(o.give_up), d(o.bonus))
 

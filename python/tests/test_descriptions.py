@@ -28,16 +28,16 @@ def test_values_are_immutable_hashable_and_picklable(shop):
 @pytest.mark.parametrize("build, text", [
     (lambda s: mv.THING, "Thing"),
     (lambda s: s.flat.description(), "Flat"),
-    (lambda s: ~s.flat, "not (Flat)"),
+    (lambda s: ~s.flat, "not Flat"),
     (lambda s: s.rooms.exactly(2), "hasRoom exactly 2"),
-    # Names, complements, universal, at-least, exact and at-most restrictions,
-    # each kind by name, anonymous parts in parentheses.
+    # Names, negated names, universal, at-least, exact and at-most
+    # restrictions, each kind by name, every part but a name in parentheses.
     (lambda s: s.rooms.max(4) & s.allows.min(1) & ~s.cat & s.rooms.min(2) & s.allows.only(s.dog) & s.home & s.flat,
-     "Flat and Home and (not (Cat)) and (allowsPet only Dog) and (allowsPet min 1) and (hasRoom min 2) "
+     "Flat and Home and (not Cat) and (allowsPet only Dog) and (allowsPet min 1) and (hasRoom min 2) "
      "and (hasRoom max 4)"),
-    (lambda s: s.allows.only(s.dog & ~s.cat), "allowsPet only (Dog and (not (Cat)))"),
+    (lambda s: s.allows.only(s.dog & ~s.cat), "allowsPet only (Dog and (not Cat))"),
     (lambda s: s.allows.only(s.rooms.min(1)), "allowsPet only (hasRoom min 1)"),
-    (lambda s: s.allows.only(~s.cat), "allowsPet only (not (Cat))"),
+    (lambda s: s.allows.only(~s.cat), "allowsPet only (not Cat)"),
 ])
 def test_text_is_the_command_line_form(shop, build, text):
     assert repr(build(shop)) == text
