@@ -32,6 +32,7 @@ set(expected
   ${DOCDIR}/README.md)
 if(EXPECT_JAR)
   list(APPEND expected ${DATADIR}/java/marvolt.jar)
+  list(APPEND expected ${DATADIR}/java/marvolt-javadoc.jar ${DOCDIR}/javadoc/index.html)
 endif()
 foreach(f ${expected})
   if(NOT EXISTS ${prefix}/${f})
