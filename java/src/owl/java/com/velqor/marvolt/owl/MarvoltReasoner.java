@@ -21,10 +21,12 @@ import org.semanticweb.owlapi.model.OWLDataPropertyExpression;
 import org.semanticweb.owlapi.model.OWLEquivalentClassesAxiom;
 import org.semanticweb.owlapi.model.OWLLiteral;
 import org.semanticweb.owlapi.model.OWLNamedIndividual;
+import org.semanticweb.owlapi.model.OWLObjectProperty;
 import org.semanticweb.owlapi.model.OWLObjectPropertyExpression;
 import org.semanticweb.owlapi.model.OWLOntology;
 import org.semanticweb.owlapi.model.OWLOntologyChange;
 import org.semanticweb.owlapi.model.OWLSubClassOfAxiom;
+import org.semanticweb.owlapi.model.parameters.Imports;
 import org.semanticweb.owlapi.reasoner.BufferingMode;
 import org.semanticweb.owlapi.reasoner.ClassExpressionNotInProfileException;
 import org.semanticweb.owlapi.reasoner.FreshEntitiesException;
@@ -58,9 +60,28 @@ import org.semanticweb.owlapi.util.Version;
  * {@code SubClassOf}, {@code EquivalentClasses} and {@code ClassAssertion} from
  * structural subsumption of normal forms. Class expressions of queries must lie
  * in the fragment ({@link ClassExpressionNotInProfileException} otherwise).
- * The fragment has no property axioms, so each property is a node of its own
- * between the top and bottom property; property values, domains and ranges
- * are not answered ({@link UnsupportedOperationException}).
+ *
+ * <p>Object properties: the hierarchy is the told one ({@code SubObjectPropertyOf}
+ * and {@code EquivalentObjectProperties} between named properties,
+ * transitively closed), with the properties that can have no filler in the
+ * bottom node; ranges are read from owl:Thing's normal form (the mapped
+ * ranges) met with those of the properties above, domains are the classes
+ * above ∃p.⊤ with the told domains of p and the properties above it.
+ * Different individuals are those whose descriptions clash.
+ *
+ * <p>Where the ontology does not determine an answer from what the engine and
+ * the told axioms hold, the method throws {@link UnsupportedOperationException}
+ * rather than answer wrongly: {@code getObjectPropertyValues},
+ * {@code getDataPropertyValues}, {@code getInverseObjectProperties},
+ * {@code getDisjointObjectProperties} and {@code getDataPropertyDomains}
+ * always; the object property hierarchy, ranges and domains when the
+ * ontology has property axioms that may entail more than the told hierarchy
+ * (inverses, chains, characteristics other than functionality and
+ * transitivity, disjointness, the top or bottom property in a relation), when
+ * the query names an inverse property, or (domains) when a told domain is
+ * outside the fragment; the data property hierarchy when any logical axiom
+ * names a data property; same and different individuals when the ontology has
+ * {@code SameIndividual} or {@code DifferentIndividuals} axioms.
  *
  * <p>In buffering mode changes to the ontology count from {@link #flush()}; in
  * non-buffering mode at once. Either way the ontology is mapped again and the
@@ -73,10 +94,14 @@ public final class MarvoltReasoner extends OWLReasonerBase {
     /** The fragment's profile, named in {@link ClassExpressionNotInProfileException}. */
     public static final org.semanticweb.owlapi.model.IRI PROFILE =
             org.semanticweb.owlapi.model.IRI.create("urn:marvolt:aln");
+    private static final org.semanticweb.owlapi.model.OWLDataFactory DF =
+            org.semanticweb.owlapi.apibinding.OWLManager.getOWLDataFactory();
 
     private final MappingOptions options;
     private MappedOntology mapping;
     private Reasoner reasoner;
+    private PropertyHierarchy properties;
+    private Set<OWLObjectProperty> emptyProperties;
     private Boolean consistent;
     private boolean prepared;
     private volatile boolean disposed;
@@ -97,6 +122,8 @@ public final class MarvoltReasoner extends OWLReasonerBase {
         reasoner = new Reasoner(mapping.terminology());
         EntityHandles handles = mapping.handles();
         reasoner.setNames(h -> handles.contains(h) ? handles.shortName(h) : null);
+        properties = null;
+        emptyProperties = null;
         consistent = null;
         prepared = false;
     }
@@ -651,14 +678,46 @@ public final class MarvoltReasoner extends OWLReasonerBase {
     public synchronized Node<OWLNamedIndividual> getSameIndividuals(OWLNamedIndividual ind) {
         live();
         requireConsistent();
+        requireNoEqualityAxioms();
         return new OWLNamedIndividualNode(ind);
     }
 
+    /** The individuals whose descriptions clash with the individual's: no element can be both. */
     @Override
     public synchronized NodeSet<OWLNamedIndividual> getDifferentIndividuals(OWLNamedIndividual ind) {
         live();
         requireConsistent();
-        return new OWLNamedIndividualNodeSet();
+        requireNoEqualityAxioms();
+        long i = known(ind);
+        Set<Node<OWLNamedIndividual>> out = new LinkedHashSet<>();
+        if (i >= 0) {
+            for (long j : mapping.terminology().individuals().keySet()) {
+                if (j == i) {
+                    continue;
+                }
+                try (SemanticDescription both = prepared().individualDescription(i).copy()) {
+                    both.and(reasoner.individualDescription(j));
+                    reasoner.normalize(both);
+                    if (!reasoner.isSatisfiable(both)) {
+                        out.add(new OWLNamedIndividualNode(mapping.individual(j)));
+                    }
+                }
+            }
+        }
+        return new OWLNamedIndividualNodeSet(out);
+    }
+
+    /** Same and different individuals are told only by axioms the mapping leaves out. */
+    private void requireNoEqualityAxioms() {
+        if (getRootOntology().axioms(imports()).anyMatch(a -> a.getAxiomType() == AxiomType.SAME_INDIVIDUAL
+                                                               || a.getAxiomType() == AxiomType.DIFFERENT_INDIVIDUALS)) {
+            throw new UnsupportedOperationException("the ontology has SameIndividual or DifferentIndividuals axioms, "
+                                                    + "which are outside what the engine reasons about");
+        }
+    }
+
+    private Imports imports() {
+        return options.imports() ? Imports.INCLUDED : Imports.EXCLUDED;
     }
 
     @Override
@@ -674,10 +733,130 @@ public final class MarvoltReasoner extends OWLReasonerBase {
         throw unsupported("data property values");
     }
 
-    // Properties: the fragment has no property axioms.
-
     private static UnsupportedOperationException unsupported(String what) {
         return new UnsupportedOperationException(what + " are outside what the engine reasons about");
+    }
+
+    // Object properties: the told hierarchy, with the properties that can
+    // have no filler in the bottom node; ranges and domains from the mapping.
+
+    /** The told property hierarchy, or UnsupportedOperationException where it has no answer. */
+    private PropertyHierarchy properties() {
+        if (properties == null) {
+            properties = new PropertyHierarchy(getRootOntology(), imports());
+        }
+        if (properties.unsupported() != null) {
+            throw new UnsupportedOperationException("the object property hierarchy cannot be read from the told "
+                                                    + "axioms: " + properties.unsupported());
+        }
+        return properties;
+    }
+
+    /** The named property of a query; a fresh one only as the policy allows. */
+    private OWLObjectProperty property(OWLObjectPropertyExpression pe) {
+        if (pe.isAnonymous()) {
+            throw unsupported("inverse properties");
+        }
+        OWLObjectProperty p = pe.asOWLObjectProperty();
+        if (!p.isBuiltIn() && !properties().properties().contains(p)
+            && getFreshEntityPolicy() == FreshEntityPolicy.DISALLOW) {
+            throw new FreshEntitiesException(p);
+        }
+        return p;
+    }
+
+    /**
+     * ∃p.⊤ and what it brings along: at least one filler of p and of every
+     * property above it, and their told domains; null for a fresh property.
+     */
+    private DescriptionContent someFiller(OWLObjectProperty p) {
+        PropertyHierarchy h = properties();
+        if (!h.properties().contains(p)) {
+            return null;
+        }
+        com.velqor.marvolt.DescriptionBuilder d = new com.velqor.marvolt.DescriptionBuilder();
+        List<OWLObjectProperty> up = new ArrayList<>(List.of(p));
+        up.addAll(h.above(p));
+        for (OWLObjectProperty q : up) {
+            d.atLeast(mapping.handle(q), 1);
+            for (OWLClassExpression domain : h.domains(q)) {
+                try {
+                    d.and(mapping.description(domain));
+                } catch (OutsideFragmentException e) {
+                    throw new UnsupportedOperationException("the domain " + domain + " of " + q
+                                                            + " is outside the fragment (" + e.getMessage() + ")");
+                }
+            }
+        }
+        return d.content();
+    }
+
+    /** The properties that can have no filler, computed once per mapping. */
+    private Set<OWLObjectProperty> empty() {
+        if (emptyProperties == null) {
+            Set<OWLObjectProperty> out = new LinkedHashSet<>();
+            for (OWLObjectProperty p : properties().properties()) {
+                try (SemanticDescription d = SemanticDescription.of(someFiller(p))) {
+                    prepared().normalize(d);
+                    if (!reasoner.isSatisfiable(d)) {
+                        out.add(p);
+                    }
+                }
+            }
+            emptyProperties = out;
+        }
+        return emptyProperties;
+    }
+
+    private boolean isEmpty(OWLObjectProperty p) {
+        return p.isOWLBottomObjectProperty() || empty().contains(p);
+    }
+
+    private boolean equivalent(OWLObjectProperty p, OWLObjectProperty q) {
+        return properties().below(p, q) && properties().below(q, p);
+    }
+
+    private Node<OWLObjectPropertyExpression> propertyNode(OWLObjectProperty p) {
+        if (p.isOWLTopObjectProperty()) {
+            return OWLObjectPropertyNode.getTopNode();
+        }
+        if (isEmpty(p)) {
+            Set<OWLObjectPropertyExpression> bottom = new LinkedHashSet<>();
+            bottom.add(OWLObjectPropertyNode.getBottomNode().getRepresentativeElement());
+            bottom.addAll(empty());
+            return new OWLObjectPropertyNode(bottom);
+        }
+        Set<OWLObjectPropertyExpression> same = new LinkedHashSet<>(List.of(p));
+        for (OWLObjectProperty q : properties().properties()) {
+            if (equivalent(p, q)) {
+                same.add(q);
+            }
+        }
+        return new OWLObjectPropertyNode(same);
+    }
+
+    /** The nodes of the properties, the ones with another property of the set strictly between left out when direct. */
+    private NodeSet<OWLObjectPropertyExpression> propertyNodes(List<OWLObjectProperty> set, boolean direct,
+                                                              boolean down) {
+        Set<Node<OWLObjectPropertyExpression>> out = new LinkedHashSet<>();
+        for (OWLObjectProperty q : set) {
+            boolean between = false;
+            for (OWLObjectProperty r : set) {
+                if (!equivalent(q, r) && (down ? properties().below(q, r) : properties().below(r, q))) {
+                    between = true;
+                    break;
+                }
+            }
+            if (!direct || !between) {
+                out.add(propertyNode(q));
+            }
+        }
+        return new OWLObjectPropertyNodeSet(out);
+    }
+
+    /** The properties that can have fillers. */
+    private List<OWLObjectProperty> nonEmpty() {
+        return properties().properties().stream().filter(q -> !isEmpty(q)).toList();
     }
 
     @Override
@@ -687,37 +866,63 @@ public final class MarvoltReasoner extends OWLReasonerBase {
     }
 
     @Override
-    public Node<OWLObjectPropertyExpression> getBottomObjectPropertyNode() {
+    public synchronized Node<OWLObjectPropertyExpression> getBottomObjectPropertyNode() {
         live();
-        return OWLObjectPropertyNode.getBottomNode();
+        requireConsistent();
+        return propertyNode(OWLObjectPropertyNode.getBottomNode().getRepresentativeElement().asOWLObjectProperty());
     }
 
     @Override
-    public NodeSet<OWLObjectPropertyExpression> getSubObjectProperties(OWLObjectPropertyExpression pe,
-                                                                      boolean direct) {
+    public synchronized NodeSet<OWLObjectPropertyExpression> getSubObjectProperties(OWLObjectPropertyExpression pe,
+                                                                                   boolean direct) {
         live();
-        return pe.isOWLBottomObjectProperty() ? new OWLObjectPropertyNodeSet()
-                                              : new OWLObjectPropertyNodeSet(OWLObjectPropertyNode.getBottomNode());
+        requireConsistent();
+        OWLObjectProperty p = property(pe);
+        if (isEmpty(p)) {
+            return new OWLObjectPropertyNodeSet();
+        }
+        List<OWLObjectProperty> below = nonEmpty().stream()
+                .filter(q -> p.isOWLTopObjectProperty() || properties().below(q, p) && !equivalent(q, p)).toList();
+        NodeSet<OWLObjectPropertyExpression> nodes = propertyNodes(below, direct, true);
+        Set<Node<OWLObjectPropertyExpression>> out = new LinkedHashSet<>(nodes.nodes().toList());
+        if (!direct || out.isEmpty()) {
+            out.add(getBottomObjectPropertyNode());
+        }
+        return new OWLObjectPropertyNodeSet(out);
     }
 
     @Override
-    public NodeSet<OWLObjectPropertyExpression> getSuperObjectProperties(OWLObjectPropertyExpression pe,
-                                                                        boolean direct) {
+    public synchronized NodeSet<OWLObjectPropertyExpression> getSuperObjectProperties(OWLObjectPropertyExpression pe,
+                                                                                     boolean direct) {
         live();
-        return pe.isOWLTopObjectProperty() ? new OWLObjectPropertyNodeSet()
-                                           : new OWLObjectPropertyNodeSet(OWLObjectPropertyNode.getTopNode());
+        requireConsistent();
+        OWLObjectProperty p = property(pe);
+        if (p.isOWLTopObjectProperty()) {
+            return new OWLObjectPropertyNodeSet();
+        }
+        boolean none = isEmpty(p);
+        List<OWLObjectProperty> above = nonEmpty().stream()
+                .filter(q -> none || properties().below(p, q) && !equivalent(q, p)).toList();
+        Set<Node<OWLObjectPropertyExpression>> out = new LinkedHashSet<>(propertyNodes(above, direct, false).nodes()
+                                                                                  .toList());
+        if (!direct || out.isEmpty()) {
+            out.add(OWLObjectPropertyNode.getTopNode());
+        }
+        return new OWLObjectPropertyNodeSet(out);
     }
 
     @Override
-    public Node<OWLObjectPropertyExpression> getEquivalentObjectProperties(OWLObjectPropertyExpression pe) {
+    public synchronized Node<OWLObjectPropertyExpression> getEquivalentObjectProperties(OWLObjectPropertyExpression pe) {
         live();
-        return new OWLObjectPropertyNode(pe);
+        requireConsistent();
+        return propertyNode(property(pe));
     }
 
+    /** Not told: two properties whose fillers would clash are disjoint, which no axiom need say. */
     @Override
     public NodeSet<OWLObjectPropertyExpression> getDisjointObjectProperties(OWLObjectPropertyExpression pe) {
         live();
-        return new OWLObjectPropertyNodeSet();
+        throw unsupported("disjoint properties");
     }
 
     @Override
@@ -726,16 +931,70 @@ public final class MarvoltReasoner extends OWLReasonerBase {
         throw unsupported("inverse properties");
     }
 
+    /**
+     * The classes above ∃p.⊤ (with the properties above p and their told
+     * domains): its equivalents when direct and there are any, else its
+     * direct superclasses; all of them and its equivalents otherwise.
+     */
     @Override
-    public NodeSet<OWLClass> getObjectPropertyDomains(OWLObjectPropertyExpression pe, boolean direct) {
+    public synchronized NodeSet<OWLClass> getObjectPropertyDomains(OWLObjectPropertyExpression pe, boolean direct) {
         live();
-        throw unsupported("property domains");
+        requireConsistent();
+        OWLObjectProperty p = property(pe);
+        if (p.isOWLTopObjectProperty()) {
+            return new OWLClassNodeSet(getTopClassNode());
+        }
+        if (isEmpty(p)) {
+            return above(DF.getOWLNothing(), direct);
+        }
+        DescriptionContent some = someFiller(p);
+        return above(some == null ? DF.getOWLThing() : mapping.classExpression(some), direct);
     }
 
+    /**
+     * The classes above what every filler of p is: the filler of p's
+     * universal restriction in owl:Thing's normal form (the ranges and
+     * whatever else holds for everything), met with those of the properties
+     * above p; owl:Nothing's when p can have no filler.
+     */
     @Override
-    public NodeSet<OWLClass> getObjectPropertyRanges(OWLObjectPropertyExpression pe, boolean direct) {
+    public synchronized NodeSet<OWLClass> getObjectPropertyRanges(OWLObjectPropertyExpression pe, boolean direct) {
         live();
-        throw unsupported("property ranges");
+        requireConsistent();
+        OWLObjectProperty p = property(pe);
+        if (p.isOWLTopObjectProperty() || !p.isBuiltIn() && !properties().properties().contains(p)) {
+            return above(DF.getOWLThing(), direct);
+        }
+        if (isEmpty(p)) {
+            return above(DF.getOWLNothing(), direct);
+        }
+        List<OWLObjectProperty> up = new ArrayList<>(List.of(p));
+        up.addAll(properties().above(p));
+        List<OWLClassExpression> fillers = new ArrayList<>();
+        DescriptionContent top = prepared().conceptDescription(EntityHandles.TOP).content();
+        for (OWLObjectProperty q : up) {
+            long r = mapping.handle(q);
+            for (DescriptionContent.Universal u : top.universals()) {
+                if (u.role() == r) {
+                    fillers.add(mapping.classExpression(u.filler()));
+                }
+            }
+        }
+        return above(fillers.isEmpty() ? DF.getOWLThing()
+                     : fillers.size() == 1 ? fillers.get(0) : DF.getOWLObjectIntersectionOf(fillers), direct);
+    }
+
+    /** The classes above or equivalent to the expression, as domains and ranges are answered. */
+    private NodeSet<OWLClass> above(OWLClassExpression ce, boolean direct) {
+        Node<OWLClass> same = getEquivalentClasses(ce);
+        if (direct && same.getSize() > 0) {
+            return new OWLClassNodeSet(same);
+        }
+        Set<Node<OWLClass>> out = new LinkedHashSet<>(getSuperClasses(ce, direct).nodes().toList());
+        if (!direct && same.getSize() > 0) {
+            out.add(same);
+        }
+        return new OWLClassNodeSet(out);
     }
 
     @Override
@@ -750,9 +1009,22 @@ public final class MarvoltReasoner extends OWLReasonerBase {
         return OWLDataPropertyNode.getBottomNode();
     }
 
+    /**
+     * With no logical axiom on data properties each is a node of its own
+     * between the top and bottom data property; any such axiom is outside
+     * the fragment, and the data property hierarchy then has no answer.
+     */
+    private void requireNoDataAxioms() {
+        if (getRootOntology().axioms(imports()).filter(OWLAxiom::isLogicalAxiom)
+                .anyMatch(a -> a.dataPropertiesInSignature().findAny().isPresent())) {
+            throw unsupported("data property relations");
+        }
+    }
+
     @Override
     public NodeSet<OWLDataProperty> getSubDataProperties(OWLDataProperty pe, boolean direct) {
         live();
+        requireNoDataAxioms();
         return pe.isOWLBottomDataProperty() ? new OWLDataPropertyNodeSet()
                                             : new OWLDataPropertyNodeSet(OWLDataPropertyNode.getBottomNode());
     }
@@ -760,6 +1032,7 @@ public final class MarvoltReasoner extends OWLReasonerBase {
     @Override
     public NodeSet<OWLDataProperty> getSuperDataProperties(OWLDataProperty pe, boolean direct) {
         live();
+        requireNoDataAxioms();
         return pe.isOWLTopDataProperty() ? new OWLDataPropertyNodeSet()
                                          : new OWLDataPropertyNodeSet(OWLDataPropertyNode.getTopNode());
     }
@@ -767,12 +1040,14 @@ public final class MarvoltReasoner extends OWLReasonerBase {
     @Override
     public Node<OWLDataProperty> getEquivalentDataProperties(OWLDataProperty pe) {
         live();
+        requireNoDataAxioms();
         return new OWLDataPropertyNode(pe);
     }
 
     @Override
     public NodeSet<OWLDataProperty> getDisjointDataProperties(OWLDataPropertyExpression pe) {
         live();
+        requireNoDataAxioms();
         return new OWLDataPropertyNodeSet();
     }
 
