@@ -767,6 +767,7 @@ MVR_API bool mvr_kb_sem_desc_normalize(MvrKb *kb, MvrSemDesc *description);
 #define MVR_FAILURE_NONE 0
 #define MVR_FAILURE_OUT_OF_MEMORY 1
 #define MVR_FAILURE_NORMAL_FORM_TOO_LARGE 2
+#define MVR_FAILURE_INTERRUPTED 3 /* stopped by mvr_reasoner_interrupt */
 /* Subjects of MvrFailure: whose normal form passed the limit. */
 #define MVR_FAILURE_SUBJECT_NONE 0
 #define MVR_FAILURE_SUBJECT_CONCEPT 1
@@ -1069,8 +1070,27 @@ MVR_API MvrCoverResult mvr_sem_desc_cover(const MvrSemDesc *request, MvrKb *kb);
  * handle that is not a concept of the knowledge base has no node: the
  * callback is never called for it. */
 
-/* Classifies the terminology unless that has been done already. */
+/* Classifies the terminology unless that has been done already. A call that
+ * mvr_reasoner_interrupt stops returns with the reasoner unclassified, as
+ * when memory runs out. */
 MVR_API void mvr_reasoner_classify(MvrReasoner *reasoner);
+/* Asks the interruptible call running on the reasoner, or the next one to
+ * start, to stop: mvr_reasoner_classify and the ranking calls
+ * (mvr_reasoner_rank, mvr_reasoner_individual_rank). It only sets a flag and
+ * may be called from any thread while such a call runs on another one;
+ * nothing else about the reasoner may be touched meanwhile. The call checks
+ * the flag at safe points (between concepts while classifying; while ranking,
+ * before it starts, between chunks of offers and before each offer the
+ * services score) and stops at the first one that finds it set: classification
+ * returns with the reasoner unclassified (the taxonomy as it was, its
+ * normalized concepts kept), ranking returns NULL without leaking anything.
+ * mvr_reasoner_last_failure then gives the kind MVR_FAILURE_INTERRUPTED.
+ * The flag is cleared when an interruptible call returns, interrupted or not;
+ * a flag set while none runs stops the next one at its first safe point. The
+ * reasoner stays usable: a later call runs in full. Other calls, the taxonomy
+ * iterations and mvr_reasoner_is_coherent among them, never stop on the flag.
+ * NULL is ignored. */
+MVR_API void mvr_reasoner_interrupt(MvrReasoner *reasoner);
 /* Whether a full classification has completed. */
 MVR_API bool mvr_reasoner_is_classified(const MvrReasoner *reasoner);
 /* Whether no named concept is unsatisfiable. Answers from the knowledge base

@@ -579,7 +579,7 @@ bool collect_concepts(MvrReasoner *r, const MvrEntityPtrVector *order, ConceptGr
   // every form is fetched again once all have been brought to normal form.
   for (int pass = 0; pass < 2; ++pass)
     for (uint32_t i = 0; i < n; ++i)
-      if (!(g->forms[i] = mvr_kb_normalized_concept(kb, g->handles[i]))) return false;
+      if (must_stop(r) || !(g->forms[i] = mvr_kb_normalized_concept(kb, g->handles[i]))) return false;
   for (uint32_t i = 0; i < n; ++i) {
     const MvrSemDesc *d = g->forms[i];
     g->unsatisfiable[i] = !mvr_sem_desc_is_satisfiable(d, kb->vocabulary.bottom);
@@ -596,6 +596,7 @@ bool find_all_subsumers(MvrReasoner *r, ConceptGraph *g) {
   if (!index.build() || !g->first.resize(n, 0) || !g->last.resize(n, 0) || !listed.resize(n, 0)) return false;
   g->subsumers.clear();
   for (uint32_t b : g->visit) {
+    if (must_stop(r)) return false;
     g->first[b] = g->last[b] = g->subsumers.size();
     listed[b] = 1;
     if (g->unsatisfiable[b]) continue;

@@ -64,7 +64,7 @@ class Run {
   // Builds the classes and their parents, and installs the new taxonomy.
   // False when memory ran out (the reasoner's taxonomy is unchanged).
   bool build() {
-    if (!find_classes() || !find_ancestors() || !find_parents()) return false;
+    if (!find_classes() || stop() || !find_ancestors() || stop() || !find_parents() || stop()) return false;
     // The taxonomy needs only the classes and their parents: the subsumer
     // lists and ancestor sets go before it is built, which lowers the peak.
     g_.subsumers.release();
@@ -76,7 +76,7 @@ class Run {
 
   // Collects the concepts and their normal forms; false when memory ran out.
   bool collect() {
-    if (!mvr::collect_concepts(r_, r_->classification->order, &g_)) return false;
+    if (!mvr::collect_concepts(r_, r_->classification->order, &g_) || stop()) return false;
     for (uint32_t i = 0; i < g_.size(); ++i) {
       if (g_.handles[i] == vocabulary().top) top_ = i;
       if (g_.handles[i] == vocabulary().bottom) bottom_ = i;
@@ -101,6 +101,9 @@ class Run {
 
  private:
   MvrVocabulary vocabulary() const { return r_->kb->vocabulary; }
+
+  // Whether the run stops here on an interrupt (see classify.h).
+  bool stop() const { return mvr::must_stop(r_); }
 
   // Loading order, with defined concepts after all others: the order in which
   // the first concept of each class claims the node.
@@ -279,7 +282,15 @@ class Run {
 
 }  // namespace
 
-bool mvr_reasoner_build_taxonomy(MvrReasoner *r, bool coherence_only) {
+bool mvr_reasoner_build_taxonomy(MvrReasoner *r, bool coherence_only, bool interruptible) {
+  if (interruptible) {
+    r->interruptible = true;
+    bool coherent = r->classification->classified ? mvr_taxonomy_is_coherent(r->taxonomy)
+                                                  : mvr_reasoner_build_taxonomy(r, coherence_only, false);
+    r->interruptible = false;
+    mvr::end_interruptible(r, !r->classification->classified && mvr::interrupt_pending(r));
+    return coherent;
+  }
   // A normal form that passes the size limit fails collection like exhausted
   // memory; the failure stays readable.
   mvr::RequestScope request(r->kb);

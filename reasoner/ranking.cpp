@@ -49,6 +49,7 @@ struct Scan {
   uint32_t *deferred_count;       // per chunk
   std::atomic<uint32_t> next{0};  // the next chunk to take
   uint32_t chunks;
+  MvrReasoner *reasoner;  // whose interrupt flag stops the scan between chunks
 };
 
 struct Worker {
@@ -101,6 +102,7 @@ bool score_one(const Scan &s, scan::Cuts &cuts, uint32_t position, Key &key) {
 void run(Worker &w) {
   Scan &s = *w.scan;
   for (;;) {
+    if (mvr::interrupt_pending(s.reasoner)) return;
     uint32_t c = s.next.fetch_add(1, std::memory_order_relaxed);
     if (c >= s.chunks) return;
     uint32_t begin = c * kChunk, end = std::min(s.count, begin + kChunk);
@@ -152,6 +154,7 @@ bool scan_offers(MvrReasoner *r, const MvrSemDesc *request, const Buffer<MvrEnti
   Scan s;
   s.request = call.request;
   s.kb = r->kb;
+  s.reasoner = r;
   s.empty = call.empty;
   // A stored bottom form: the bottom handle alone, normalized, not unfolded.
   MvrSemDesc *bottom_form = mvr_sem_desc_alloc();
@@ -188,6 +191,8 @@ bool scan_offers(MvrReasoner *r, const MvrSemDesc *request, const Buffer<MvrEnti
   }
   run(call.workers[0]);
   for (pthread_t id : started) pthread_join(id, nullptr);
+  // An interrupt may have left chunks unscanned.
+  if (mvr::interrupt_pending(r)) return false;
 
   // The offers the scan left, with the services, in the order given.
   uint64_t by_services = 0;
@@ -196,6 +201,7 @@ bool scan_offers(MvrReasoner *r, const MvrSemDesc *request, const Buffer<MvrEnti
   for (uint32_t c = 0; c < s.chunks; ++c)
     for (uint32_t j = 0; j < s.deferred_count[c]; ++j) {
       uint32_t position = s.deferred[c * kChunk + j];
+      if (mvr::interrupt_pending(r)) return false;
       MvrRankedOffer o;
       if (!score_by_services(r, request, consistent, handles[position], o)) return false;
       free_descriptions(o);
@@ -226,6 +232,7 @@ MvrRanking *rank(MvrReasoner *r, const MvrSemDesc *request, const MvrEntityPtr *
   MvrRankOptions opt = options ? *options : MvrRankOptions{0, 1, 0};
   Buffer<MvrEntityPtr> handles;
   if (!collect_offers(r, offers, offer_count, type_mask, handles)) return nullptr;
+  if (mvr::interrupt_pending(r)) return nullptr;
   const uint32_t n = handles.size();
   const uint32_t k = opt.k == 0 || opt.k > n ? n : opt.k;
   const double nan = std::nan("");
@@ -278,6 +285,14 @@ MvrRanking *rank(MvrReasoner *r, const MvrSemDesc *request, const MvrEntityPtr *
   return ranking;
 }
 
+// Ranking stops on an interrupt before its next offer and answers NULL.
+MvrRanking *interruptible_rank(MvrReasoner *r, const MvrSemDesc *request, const MvrEntityPtr *offers,
+                               size_t offer_count, uint8_t type_mask, const MvrRankOptions *options) {
+  MvrRanking *ranking = rank(r, request, offers, offer_count, type_mask, options);
+  mvr::end_interruptible(r, !ranking && mvr::interrupt_pending(r));
+  return ranking;
+}
+
 }  // namespace
 
 RankCounters last_rank_counters() { return last_counters; }
@@ -286,7 +301,8 @@ RankCounters last_rank_counters() { return last_counters; }
 
 MvrRanking *mvr_reasoner_rank(MvrReasoner *reasoner, const MvrSemDesc *request, const MvrEntityPtr *offers,
                               size_t offer_count, uint8_t type_mask, const MvrRankOptions *options) {
-  return mvr::rank(reasoner, request, offers, offer_count, type_mask, options);
+  if (!reasoner) return nullptr;
+  return mvr::interruptible_rank(reasoner, request, offers, offer_count, type_mask, options);
 }
 
 MvrRanking *mvr_reasoner_individual_rank(MvrReasoner *reasoner, MvrEntityPtr request, const MvrEntityPtr *offers,
@@ -294,7 +310,7 @@ MvrRanking *mvr_reasoner_individual_rank(MvrReasoner *reasoner, MvrEntityPtr req
   if (!reasoner) return nullptr;
   mvr::ServiceForm form = mvr::ServiceForm::of_individual(reasoner->kb, request);
   if (!form.form) return nullptr;
-  return mvr::rank(reasoner, form.form, offers, offer_count, type_mask, options);
+  return mvr::interruptible_rank(reasoner, form.form, offers, offer_count, type_mask, options);
 }
 
 void mvr_ranking_free(MvrRanking *ranking) {

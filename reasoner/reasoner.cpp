@@ -53,7 +53,7 @@ MvrReasoner *mvr_reasoner_alloc_with_options(const MvrAxiomProvider *provider, c
     mvr_kb_free(kb);
     return refuse(MVR_FAILURE_OUT_OF_MEMORY);
   }
-  *reasoner = {kb, taxonomy, state, cache, {}};
+  *reasoner = {kb, taxonomy, state, cache, {}, false, false};
   return reasoner;
 }
 
@@ -64,6 +64,10 @@ MvrReasoner *mvr_reasoner_alloc(const MvrAxiomProvider *provider) {
 MvrFailure mvr_reasoner_alloc_failure(void) { return construction_failure; }
 
 MvrFailure mvr_reasoner_last_failure(const MvrReasoner *reasoner) { return mvr_kb_last_failure(reasoner->kb); }
+
+void mvr_reasoner_interrupt(MvrReasoner *reasoner) {
+  if (reasoner) std::atomic_ref<bool>(reasoner->interrupt).store(true, std::memory_order_relaxed);
+}
 
 void mvr_reasoner_free(MvrReasoner *reasoner) {
   if (!reasoner) return;

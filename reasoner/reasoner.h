@@ -4,6 +4,8 @@
 // through this record; hosts see it as opaque.
 #pragma once
 
+#include <atomic>
+
 #include "kb/kb.h"
 #include "marvolt.h"
 #include "kb/subsumption_cache.h"
@@ -26,9 +28,30 @@ struct MvrReasoner {
   MvrClassificationState *classification;
   MvrSubsumptionCache *cache;
   mvr::ClassificationCounters counters;
+  // Set by mvr_reasoner_interrupt from any thread, read by the owning thread
+  // at safe points; only ever accessed through std::atomic_ref.
+  bool interrupt;
+  // Whether the call running now may stop on the flag (owning thread only).
+  bool interruptible;
 };
 
 namespace mvr {
+
+// Whether an interrupt is pending: checked at the safe points of an
+// interruptible call.
+inline bool interrupt_pending(MvrReasoner *r) {
+  return std::atomic_ref<bool>(r->interrupt).load(std::memory_order_relaxed);
+}
+
+// Whether an interruptible call must stop at this safe point.
+inline bool must_stop(MvrReasoner *r) { return r->interruptible && interrupt_pending(r); }
+
+// Ends an interruptible call: clears the flag and, when the call stopped on
+// it, says so as the call's failure.
+inline void end_interruptible(MvrReasoner *r, bool stopped) {
+  std::atomic_ref<bool>(r->interrupt).store(false, std::memory_order_relaxed);
+  if (stopped) r->kb->failure = {MVR_FAILURE_INTERRUPTED, MVR_FAILURE_SUBJECT_NONE, 0, 0, 0};
+}
 
 // The normal form a service works on for a concept or an individual: the
 // knowledge base's own (borrowed), or for a handle the base does not hold a

@@ -77,7 +77,7 @@ void iterate(MvrReasoner *r, MvrEntityPtr c, bool all, const MvrEntityIterator *
 
 }  // namespace
 
-void mvr_reasoner_classify(MvrReasoner *r) { ensure_classified(r); }
+void mvr_reasoner_classify(MvrReasoner *r) { mvr_reasoner_build_taxonomy(r, false, true); }
 
 bool mvr_reasoner_is_classified(const MvrReasoner *r) { return r->classification->classified; }
 
