@@ -18,6 +18,7 @@
 
 #include "containers/entity_table.h"
 #include "jni/binding.h"
+#include "reasoner/reasoner.h"
 #include "kb/kb.h"
 
 namespace {
@@ -189,7 +190,10 @@ jlongArray JNICALL jni_rank(JNIEnv *env, jclass, jlong r, jlong request, jlong k
           ? mvr_reasoner_individual_rank(reasoner, static_cast<MvrEntityPtr>(request), list, count, 0, &options)
           : mvr_reasoner_rank(reasoner, form, list, count, 0, &options);
   if (!ranking) {
-    jni_throw_out_of_memory(env, "a ranking");
+    if (reasoner->interrupted)
+      jni_throw_new(env, "java/util/concurrent/CancellationException", "the ranking was interrupted");
+    else
+      jni_throw_out_of_memory(env, "a ranking");
     return nullptr;
   }
   jlongArray a = ranking_array(env, ranking, options.flags & (MVR_RANK_EXPLAIN | MVR_RANK_BONUS));

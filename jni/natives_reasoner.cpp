@@ -4,6 +4,7 @@
 
 #include "containers/entity_table.h"
 #include "jni/binding.h"
+#include "reasoner/reasoner.h"
 
 namespace {
 
@@ -203,7 +204,15 @@ jlong JNICALL individual_get_desc(JNIEnv *, jclass, jlong r, jlong i) {
 
 // Classification.
 
-void JNICALL classify(JNIEnv *, jclass, jlong r) { mvr_reasoner_classify(reasoner(r)); }
+// An interrupted classification throws CancellationException.
+void JNICALL classify(JNIEnv *env, jclass, jlong r) {
+  mvr_reasoner_classify(reasoner(r));
+  if (reasoner(r)->interrupted)
+    jni_throw_new(env, "java/util/concurrent/CancellationException", "the classification was interrupted");
+}
+
+// Only sets the reasoner's flag: safe from any thread, without the Java lock.
+void JNICALL interrupt(JNIEnv *, jclass, jlong r) { mvr_reasoner_interrupt(reasoner(r)); }
 
 jboolean JNICALL is_classified(JNIEnv *, jclass, jlong r) { return mvr_reasoner_is_classified(reasoner(r)); }
 
@@ -336,6 +345,7 @@ const JNINativeMethod kMethods[] = {
     jni_native("nClassGetDesc", "(JJ)J", class_get_desc),
     jni_native("nIndividualGetDesc", "(JJ)J", individual_get_desc),
     jni_native("nClassify", "(J)V", classify),
+    jni_native("nInterrupt", "(J)V", interrupt),
     jni_native("nIsClassified", "(J)Z", is_classified),
     jni_native("nIsCoherent", "(J)Z", is_coherent),
     jni_native("nDescNormalize", "(JJ)V", desc_normalize),

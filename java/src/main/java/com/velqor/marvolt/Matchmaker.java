@@ -25,7 +25,9 @@ import java.util.Objects;
  * <p>{@link #rank} scores offer by offer through the reasoner's services;
  * {@link #top} gives the first k of the same ranking, equal record for record,
  * in one native call, which scores every offer in the engine (on several
- * threads if asked) and builds descriptions only for the k it returns.
+ * threads if asked) and builds descriptions only for the k it returns;
+ * {@link Reasoner#interrupt()} stops it with
+ * {@link java.util.concurrent.CancellationException}.
  */
 public final class Matchmaker {
     /** How an offer stands against the request. */

@@ -48,6 +48,7 @@ public class Reasoner implements AutoCloseable {
     private static native long nClassGetDesc(long reasoner, long concept);
     private static native long nIndividualGetDesc(long reasoner, long individual);
     private static native void nClassify(long reasoner);
+    private static native void nInterrupt(long reasoner);
     private static native boolean nIsClassified(long reasoner);
     private static native boolean nIsCoherent(long reasoner);
     private static native void nDescNormalize(long reasoner, long description);
@@ -506,11 +507,27 @@ public class Reasoner implements AutoCloseable {
 
     // Terminology and classification.
 
-    /** Classifies the terminology unless it is already classified. */
+    /**
+     * Classifies the terminology unless it is already classified.
+     *
+     * @throws java.util.concurrent.CancellationException when {@link #interrupt()}
+     *     stopped it: the reasoner stays usable and unclassified
+     */
     public void classify() {
         synchronized (NativeLock.MONITOR) {
             Native.classify(live());
         }
+    }
+
+    /**
+     * Asks the classification or ranking running on this reasoner in another
+     * thread, or the next one to start, to stop at its next safe point: it
+     * throws {@link java.util.concurrent.CancellationException} and leaves the
+     * reasoner usable. Takes no lock, so it may be called while that call
+     * holds the binding's; not after {@link #close()}.
+     */
+    public void interrupt() {
+        Reasoner.nInterrupt(live());
     }
 
     /** Whether the terminology has been classified. */

@@ -37,6 +37,8 @@ import org.semanticweb.owlapi.reasoner.InferenceType;
 import org.semanticweb.owlapi.reasoner.Node;
 import org.semanticweb.owlapi.reasoner.NodeSet;
 import org.semanticweb.owlapi.reasoner.OWLReasonerConfiguration;
+import org.semanticweb.owlapi.reasoner.ReasonerInterruptedException;
+import org.semanticweb.owlapi.reasoner.TimeOutException;
 import org.semanticweb.owlapi.reasoner.SimpleConfiguration;
 import org.semanticweb.owlapi.reasoner.UnsupportedEntailmentTypeException;
 import org.semanticweb.owlapi.reasoner.impl.OWLClassNode;
@@ -103,8 +105,24 @@ public final class MarvoltReasoner extends OWLReasonerBase {
     private PropertyHierarchy properties;
     private Set<OWLObjectProperty> emptyProperties;
     private Boolean consistent;
+    /** Guards {@link #running}, taken by {@link #interrupt()} and the time-out from other threads. */
+    private final Object interruption = new Object();
+    /** The engine running an interruptible call, or null. */
+    private Reasoner running;
     private boolean prepared;
     private volatile boolean disposed;
+    /** Fires time-outs; its thread does not keep the JVM alive. */
+    private static final java.util.concurrent.ScheduledThreadPoolExecutor TIMER = timer();
+
+    private static java.util.concurrent.ScheduledThreadPoolExecutor timer() {
+        var t = new java.util.concurrent.ScheduledThreadPoolExecutor(1, r -> {
+            Thread thread = new Thread(r, "marvolt-time-out");
+            thread.setDaemon(true);
+            return thread;
+        });
+        t.setRemoveOnCancelPolicy(true);
+        return t;
+    }
 
     public MarvoltReasoner(OWLOntology ontology) {
         this(ontology, new SimpleConfiguration(), BufferingMode.BUFFERING, MappingOptions.EXACT);
@@ -267,10 +285,85 @@ public final class MarvoltReasoner extends OWLReasonerBase {
         return new Version(n[0], n[1], n[2], 0);
     }
 
+    /**
+     * Stops the classification or ranking this reasoner runs in another
+     * thread at its next safe point, which then throws
+     * {@link ReasonerInterruptedException}; the reasoner stays usable. Without
+     * such a call running it does nothing.
+     */
     @Override
     public void interrupt() {
         live();
-        // A native call runs to its end; there is nothing to interrupt.
+        synchronized (interruption) {
+            if (running != null) {
+                running.interrupt();
+            }
+        }
+    }
+
+    /**
+     * Runs an interruptible engine call (classification or ranking): stopped
+     * by {@link #interrupt()}, and by the configuration's time-out, with
+     * {@link TimeOutException}. A stop asked for just as the call ends would
+     * leave the engine's flag set for the next call; classifying again, which
+     * costs nothing on a classified engine, clears it (on an unclassified one
+     * after a ranking, the next call may stop at once).
+     */
+    <T> T interruptibly(Reasoner engine, java.util.function.Supplier<T> call) {
+        long timeout = getTimeOut();
+        boolean[] timedOut = {false};
+        java.util.concurrent.ScheduledFuture<?> timer = null;
+        synchronized (interruption) {
+            running = engine;
+            if (timeout > 0 && timeout < Long.MAX_VALUE) {
+                timer = TIMER.schedule(() -> {
+                    synchronized (interruption) {
+                        if (running == engine) {
+                            timedOut[0] = true;
+                            engine.interrupt();
+                        }
+                    }
+                }, timeout, java.util.concurrent.TimeUnit.MILLISECONDS);
+            }
+        }
+        boolean stopped = false;
+        try {
+            return call.get();
+        } catch (java.util.concurrent.CancellationException e) {
+            stopped = true;
+            synchronized (interruption) {
+                if (timedOut[0]) {
+                    throw new TimeOutException();
+                }
+            }
+            throw new ReasonerInterruptedException("the engine was interrupted: " + e.getMessage());
+        } finally {
+            synchronized (interruption) {
+                running = null;
+                if (timer != null) {
+                    timer.cancel(false);
+                }
+                if (!stopped && engine.isClassified()) {
+                    try {
+                        engine.classify(); // clears a stop that came too late
+                    } catch (java.util.concurrent.CancellationException late) {
+                        // it was only that stop
+                    }
+                }
+            }
+        }
+    }
+
+    /** The engine with its terminology classified, interruptibly. */
+    private Reasoner taxonomy() {
+        Reasoner e = prepared();
+        if (!e.isClassified()) {
+            interruptibly(e, () -> {
+                e.classify();
+                return null;
+            });
+        }
+        return e;
     }
 
     @Override
@@ -278,7 +371,7 @@ public final class MarvoltReasoner extends OWLReasonerBase {
         live();
         for (InferenceType t : types) {
             if (t == InferenceType.CLASS_HIERARCHY) {
-                reasoner.classify();
+                taxonomy();
             }
         }
     }
@@ -446,7 +539,7 @@ public final class MarvoltReasoner extends OWLReasonerBase {
     /** The taxonomy node of a concept: its handle's equivalents. */
     private Node<OWLClass> node(long concept) {
         List<OWLClass> classes = new ArrayList<>();
-        for (long h : reasoner.equivalentClasses(concept)) {
+        for (long h : taxonomy().equivalentClasses(concept)) {
             classes.add(mapping.owlClass(h));
         }
         return new OWLClassNode(classes);
@@ -462,7 +555,7 @@ public final class MarvoltReasoner extends OWLReasonerBase {
 
     /** Whether the class is equivalent to owl:Nothing (owl:Thing) in the taxonomy. */
     private boolean inNode(long concept, long of) {
-        return reasoner.equivalentClasses(of).contains(concept);
+        return taxonomy().equivalentClasses(of).contains(concept);
     }
 
     @Override
@@ -491,7 +584,7 @@ public final class MarvoltReasoner extends OWLReasonerBase {
             if (inNode(c, EntityHandles.BOTTOM)) {
                 return new OWLClassNodeSet();
             }
-            return nodes(reasoner.subClasses(c, direct));
+            return nodes(taxonomy().subClasses(c, direct));
         }
         try (SemanticDescription d = normalized(ce)) {
             if (!reasoner.isSatisfiable(d)) {
@@ -516,7 +609,7 @@ public final class MarvoltReasoner extends OWLReasonerBase {
             if (inNode(c, EntityHandles.TOP)) {
                 return new OWLClassNodeSet();
             }
-            return nodes(reasoner.superClasses(c, direct));
+            return nodes(taxonomy().superClasses(c, direct));
         }
         try (SemanticDescription d = normalized(ce)) {
             Set<Long> above = strictly(c -> reasoner.subsumes(reasoner.conceptDescription(c), d)
@@ -576,7 +669,7 @@ public final class MarvoltReasoner extends OWLReasonerBase {
     private Set<Long> representatives() {
         Set<Long> reps = new LinkedHashSet<>();
         reps.add(EntityHandles.TOP);
-        reps.addAll(reasoner.subClasses(EntityHandles.TOP, false));
+        reps.addAll(taxonomy().subClasses(EntityHandles.TOP, false));
         return reps;
     }
 
@@ -595,7 +688,7 @@ public final class MarvoltReasoner extends OWLReasonerBase {
     private Set<Long> mostGeneral(Set<Long> set) {
         Set<Long> out = new LinkedHashSet<>();
         for (long c : set) {
-            Set<Long> supers = c == EntityHandles.BOTTOM ? Set.of() : reasoner.superClasses(c, false);
+            Set<Long> supers = c == EntityHandles.BOTTOM ? Set.of() : taxonomy().superClasses(c, false);
             if (c == EntityHandles.BOTTOM ? set.size() == 1 : Collections.disjoint(supers, set)) {
                 out.add(c);
             }
@@ -607,7 +700,7 @@ public final class MarvoltReasoner extends OWLReasonerBase {
     private Set<Long> mostSpecific(Set<Long> set) {
         Set<Long> out = new LinkedHashSet<>();
         for (long c : set) {
-            Set<Long> subs = c == EntityHandles.TOP ? Set.of() : reasoner.subClasses(c, false);
+            Set<Long> subs = c == EntityHandles.TOP ? Set.of() : taxonomy().subClasses(c, false);
             if (c == EntityHandles.TOP ? set.size() == 1 : Collections.disjoint(subs, set)) {
                 out.add(c);
             }
@@ -652,7 +745,7 @@ public final class MarvoltReasoner extends OWLReasonerBase {
                     }
                 }
                 if (!ce.isAnonymous()) {
-                    below.removeAll(reasoner.equivalentClasses(mapping.handle(ce.asOWLClass())));
+                    below.removeAll(taxonomy().equivalentClasses(mapping.handle(ce.asOWLClass())));
                 }
             }
             for (long i : mapping.terminology().individuals().keySet()) {

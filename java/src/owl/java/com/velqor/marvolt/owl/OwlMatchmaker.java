@@ -37,6 +37,8 @@ public final class OwlMatchmaker {
 
     private final MappedOntology mapping;
     private final Reasoner reasoner;
+    /** The OWL reasoner whose interrupt and time-out stop a ranking, or null. */
+    private final MarvoltReasoner owner;
 
     /**
      * Matchmaking with a reasoner built from the mapping's terminology. Every
@@ -44,14 +46,35 @@ public final class OwlMatchmaker {
      * individuals agree with the concepts' own on groups of named equivalents.
      */
     public OwlMatchmaker(MappedOntology mapping, Reasoner reasoner) {
+        this(mapping, reasoner, null);
+    }
+
+    /**
+     * On the mapping and engine of an OWL reasoner, whose {@code interrupt()}
+     * and time-out stop a ranking with {@code ReasonerInterruptedException}
+     * or {@code TimeOutException}.
+     */
+    public OwlMatchmaker(MarvoltReasoner reasoner) {
+        this(reasoner.mapping(), reasoner.engine(), reasoner);
+    }
+
+    private OwlMatchmaker(MappedOntology mapping, Reasoner reasoner, MarvoltReasoner owner) {
         this.mapping = Objects.requireNonNull(mapping, "mapping");
         this.reasoner = Objects.requireNonNull(reasoner, "reasoner");
+        this.owner = owner;
         reasoner.tbox();
     }
 
-    /** On the mapping and engine of an OWL reasoner. */
-    public OwlMatchmaker(MarvoltReasoner reasoner) {
-        this(reasoner.mapping(), reasoner.engine());
+    /** A ranking, stopped as the owner says; the engine's own interrupt ends it too. */
+    private List<Matchmaker.Match> ranked(java.util.function.Supplier<List<Matchmaker.Match>> call) {
+        if (owner != null) {
+            return owner.interruptibly(reasoner, call);
+        }
+        try {
+            return call.get();
+        } catch (java.util.concurrent.CancellationException e) {
+            throw new org.semanticweb.owlapi.reasoner.ReasonerInterruptedException("the ranking was interrupted");
+        }
     }
 
     /**
@@ -101,13 +124,15 @@ public final class OwlMatchmaker {
      */
     public List<Match> top(OWLNamedIndividual request, OWLClass offersOf, int k, Matchmaker.Options options) {
         long r = mapping.handle(request);
-        return matches(new Matchmaker(reasoner).top(r, offers(offersOf, r), k, options));
+        List<Long> offers = offers(offersOf, r);
+        return matches(ranked(() -> new Matchmaker(reasoner).top(r, offers, k, options)));
     }
 
     /** The best k offers for a named class as request, as the first k of {@link #rank(OWLClass, OWLClass)}. */
     public List<Match> top(OWLClass request, OWLClass offersOf, int k, Matchmaker.Options options) {
         long r = mapping.handle(request);
-        return matches(new Matchmaker(reasoner).topForConcept(r, offers(offersOf, -1), k, options));
+        List<Long> offers = offers(offersOf, -1);
+        return matches(ranked(() -> new Matchmaker(reasoner).topForConcept(r, offers, k, options)));
     }
 
     private List<Match> matches(List<Matchmaker.Match> ranked) {
