@@ -109,6 +109,8 @@ public final class MarvoltReasoner extends OWLReasonerBase {
     private final Object interruption = new Object();
     /** The engine running an interruptible call, or null. */
     private Reasoner running;
+    /** Whether a stop was asked of the running call. */
+    private boolean asked;
     private boolean prepared;
     private volatile boolean disposed;
     /** Fires time-outs; its thread does not keep the JVM alive. */
@@ -296,6 +298,7 @@ public final class MarvoltReasoner extends OWLReasonerBase {
         live();
         synchronized (interruption) {
             if (running != null) {
+                asked = true;
                 running.interrupt();
             }
         }
@@ -305,13 +308,13 @@ public final class MarvoltReasoner extends OWLReasonerBase {
      * Runs an interruptible engine call (classification or ranking): stopped
      * by {@link #interrupt()}, and by the configuration's time-out, with
      * {@link TimeOutException}. A stop asked for just as the call ends would
-     * leave the engine's flag set for the next call; classifying again, which
-     * costs nothing on a classified engine, clears it (on an unclassified one
-     * after a ranking, the next call may stop at once).
+     * leave the engine's flag set for the next call: once no stop can come
+     * any more, a ranking of no offers, which does nothing else, clears it.
      */
     <T> T interruptibly(Reasoner engine, java.util.function.Supplier<T> call) {
         long timeout = getTimeOut();
         boolean[] timedOut = {false};
+        asked = false;
         java.util.concurrent.ScheduledFuture<?> timer = null;
         synchronized (interruption) {
             running = engine;
@@ -320,17 +323,16 @@ public final class MarvoltReasoner extends OWLReasonerBase {
                     synchronized (interruption) {
                         if (running == engine) {
                             timedOut[0] = true;
+                            asked = true;
                             engine.interrupt();
                         }
                     }
                 }, timeout, java.util.concurrent.TimeUnit.MILLISECONDS);
             }
         }
-        boolean stopped = false;
         try {
             return call.get();
         } catch (java.util.concurrent.CancellationException e) {
-            stopped = true;
             synchronized (interruption) {
                 if (timedOut[0]) {
                     throw new TimeOutException();
@@ -343,11 +345,11 @@ public final class MarvoltReasoner extends OWLReasonerBase {
                 if (timer != null) {
                     timer.cancel(false);
                 }
-                if (!stopped && engine.isClassified()) {
-                    try {
-                        engine.classify(); // clears a stop that came too late
+                if (asked) {
+                    try (SemanticDescription nothing = SemanticDescription.of(DescriptionContent.EMPTY)) {
+                        new com.velqor.marvolt.Matchmaker(engine).top(nothing, List.of(), 1);
                     } catch (java.util.concurrent.CancellationException late) {
-                        // it was only that stop
+                        // the flag of a stop that came too late, now cleared
                     }
                 }
             }
