@@ -18,7 +18,6 @@
 
 #include "containers/entity_table.h"
 #include "jni/binding.h"
-#include "reasoner/reasoner.h"
 #include "kb/kb.h"
 
 namespace {
@@ -190,7 +189,7 @@ jlongArray JNICALL jni_rank(JNIEnv *env, jclass, jlong r, jlong request, jlong k
           ? mvr_reasoner_individual_rank(reasoner, static_cast<MvrEntityPtr>(request), list, count, 0, &options)
           : mvr_reasoner_rank(reasoner, form, list, count, 0, &options);
   if (!ranking) {
-    if (reasoner->interrupted)
+    if (mvr_reasoner_last_failure(reasoner).kind == MVR_FAILURE_INTERRUPTED)
       jni_throw_new(env, "java/util/concurrent/CancellationException", "the ranking was interrupted");
     else
       jni_throw_out_of_memory(env, "a ranking");

@@ -4,7 +4,6 @@
 
 #include "containers/entity_table.h"
 #include "jni/binding.h"
-#include "reasoner/reasoner.h"
 
 namespace {
 
@@ -207,7 +206,7 @@ jlong JNICALL individual_get_desc(JNIEnv *, jclass, jlong r, jlong i) {
 // An interrupted classification throws CancellationException.
 void JNICALL classify(JNIEnv *env, jclass, jlong r) {
   mvr_reasoner_classify(reasoner(r));
-  if (reasoner(r)->interrupted)
+  if (mvr_reasoner_last_failure(reasoner(r)).kind == MVR_FAILURE_INTERRUPTED)
     jni_throw_new(env, "java/util/concurrent/CancellationException", "the classification was interrupted");
 }
 

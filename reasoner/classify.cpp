@@ -284,6 +284,7 @@ class Run {
 
 bool mvr_reasoner_build_taxonomy(MvrReasoner *r, bool coherence_only, bool interruptible) {
   if (interruptible) {
+    mvr::RequestScope call(r->kb);  // the call's failure, an interrupt among them, starts clear
     r->interruptible = true;
     bool coherent = r->classification->classified ? mvr_taxonomy_is_coherent(r->taxonomy)
                                                   : mvr_reasoner_build_taxonomy(r, coherence_only, false);

@@ -288,6 +288,7 @@ MvrRanking *rank(MvrReasoner *r, const MvrSemDesc *request, const MvrEntityPtr *
 // Ranking stops on an interrupt before its next offer and answers NULL.
 MvrRanking *interruptible_rank(MvrReasoner *r, const MvrSemDesc *request, const MvrEntityPtr *offers,
                                size_t offer_count, uint8_t type_mask, const MvrRankOptions *options) {
+  RequestScope call(r->kb);  // the call's failure, an interrupt among them, starts clear
   MvrRanking *ranking = rank(r, request, offers, offer_count, type_mask, options);
   mvr::end_interruptible(r, !ranking && mvr::interrupt_pending(r));
   return ranking;

@@ -36,8 +36,10 @@ TEST(Interrupt, APendingInterruptStopsClassificationOnceAndTheNextRunPlacesEvery
   mvr_reasoner_interrupt(r.get());
   mvr_reasoner_classify(r.get());
   EXPECT_FALSE(mvr_reasoner_is_classified(r.get()));
+  EXPECT_EQ(mvr_reasoner_last_failure(r.get()).kind, MVR_FAILURE_INTERRUPTED);
   mvr_reasoner_classify(r.get());  // the flag went with the interrupted call
   EXPECT_TRUE(mvr_reasoner_is_classified(r.get()));
+  EXPECT_EQ(mvr_reasoner_last_failure(r.get()).kind, MVR_FAILURE_NONE);
   EXPECT_EQ(parents(r.get(), chain), parents(fresh.get(), chain));
 }
 
@@ -67,6 +69,7 @@ TEST(Interrupt, RankingStopsWithNullAndRanksInFullAfterwards) {
   MvrRankOptions all{0, 1, MVR_RANK_EXPLAIN};
   mvr_reasoner_interrupt(r.get());
   EXPECT_EQ(mvr_reasoner_individual_rank(r.get(), 502, offers.data(), offers.size(), 0, &all), nullptr);
+  EXPECT_EQ(mvr_reasoner_last_failure(r.get()).kind, MVR_FAILURE_INTERRUPTED);
   MvrRanking *ranking = mvr_reasoner_individual_rank(r.get(), 502, offers.data(), offers.size(), 0, &all);
   ASSERT_NE(ranking, nullptr);
   EXPECT_EQ(ranking->count, 3u);
