@@ -225,30 +225,62 @@ void BM_BareCall_Java(benchmark::State &state) {
 }
 
 // Ranking: range(0) offers, range(1) threads (0: one per core).
-void BM_Top_C(benchmark::State &state) {
-  std::vector<MvrEntityPtr> offers(static_cast<size_t>(state.range(0)));
+bool rank_from_c(benchmark::State &state) {
+  static std::vector<MvrEntityPtr> offers;
+  offers.resize(static_cast<size_t>(state.range(0)));
   for (size_t i = 0; i < offers.size(); ++i) offers[i] = kFirstOffer + i;
   const MvrRankOptions options{kRankK, static_cast<uint32_t>(state.range(1)), MVR_RANK_EXPLAIN | MVR_RANK_BONUS};
-  time_rankings(state, [&] {
-    MvrRanking *ranking =
-        mvr_reasoner_individual_rank(rank_reasoner, kRankRequest, offers.data(), offers.size(), 0, &options);
-    if (!ranking) {
-      state.SkipWithError("the ranking ran out of memory");
-      return false;
-    }
-    benchmark::DoNotOptimize(ranking->offers[0].offer);
-    mvr_ranking_free(ranking);
-    return true;
-  });
+  MvrRanking *ranking =
+      mvr_reasoner_individual_rank(rank_reasoner, kRankRequest, offers.data(), offers.size(), 0, &options);
+  if (!ranking) {
+    state.SkipWithError("the ranking ran out of memory");
+    return false;
+  }
+  benchmark::DoNotOptimize(ranking->offers[0].offer);
+  mvr_ranking_free(ranking);
+  return true;
+}
+
+bool rank_from_java(benchmark::State &state) {
+  benchmark::DoNotOptimize(java.env->CallStaticLongMethod(java.loops, java.top, jlong{kRankRequest},
+                                                          static_cast<jint>(state.range(0)), jint{kRankK},
+                                                          static_cast<jint>(state.range(1))));
+  return !java_failed(state);
+}
+
+void BM_Top_C(benchmark::State &state) {
+  time_rankings(state, [&] { return rank_from_c(state); });
 }
 
 void BM_Top_Java(benchmark::State &state) {
-  time_rankings(state, [&] {
-    benchmark::DoNotOptimize(java.env->CallStaticLongMethod(java.loops, java.top, jlong{kRankRequest},
-                                                            static_cast<jint>(state.range(0)), jint{kRankK},
-                                                            static_cast<jint>(state.range(1))));
-    return !java_failed(state);
-  });
+  time_rankings(state, [&] { return rank_from_java(state); });
+}
+
+// The two back to back in each iteration, in turns first. The label is the
+// median of the iterations' Java/C ratios, which a load that drifts over
+// seconds disturbs less than two separate cases; best_ns the fastest Java
+// ranking.
+void BM_Top_Pair(benchmark::State &state) {
+  std::vector<double> ratios;
+  double best_java = 1e300;
+  for (auto _ : state) {
+    double seconds[2];
+    bool java_first = ratios.size() % 2 == 1;
+    for (int side = 0; side < 2; ++side) {
+      bool java_side = (side == 0) == java_first;
+      auto start = std::chrono::steady_clock::now();
+      if (!(java_side ? rank_from_java(state) : rank_from_c(state))) return;
+      seconds[java_side] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.SetIterationTime(seconds[0] + seconds[1]);
+    ratios.push_back(seconds[1] / seconds[0]);
+    best_java = std::min(best_java, seconds[1]);
+  }
+  std::sort(ratios.begin(), ratios.end());
+  state.counters["best_ns"] = best_java * 1e9;
+  char label[32];
+  std::snprintf(label, sizeof label, "java/c %.3f", ratios[ratios.size() / 2]);
+  state.SetLabel(label);
 }
 
 // Loads the request and the offers into the Java side's ranking reasoner and
@@ -326,6 +358,11 @@ int run(int argc, char **argv) {
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RegisterBenchmark("BM_Top_Pair", BM_Top_Pair)
+      ->ArgsProduct({{100000, kRankOffers}, {1, 0}})
+      ->Iterations(20)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond);
   for (auto *b : {benchmark::RegisterBenchmark("BM_Top_C", BM_Top_C),
                   benchmark::RegisterBenchmark("BM_Top_Java", BM_Top_Java)}) {
     b->ArgsProduct({{100000, kRankOffers}, {1, 0}})->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -4,8 +4,8 @@
 # through the natives in one process and on one thread (bench_jni_crossing
 # hosts the Java virtual machine), and the share of the Java call that is
 # not the C call; then one ranking (the best 10 of 10^5 and 10^6 offers, on
-# one thread and on one per core) by the C call and by Matchmaker.top, and the
-# ratio of the two.
+# one thread and on one per core) by the C call and by Matchmaker.top, each
+# case's fastest, and the median ratio of the two run back to back.
 #   scripts/bench_jni.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -34,6 +34,9 @@ ms() { awk -v ns="$(ns "Top_$1")" 'BEGIN { print ns / 1e6 }'; }
 for n in 100000 1000000; do
   for t in 1 0; do
     awk -v n="$n" -v t="$t" -v c="$(ms "C/$n/$t")" -v j="$(ms "Java/$n/$t")" 'BEGIN {
-      printf "top 10 of %7d offers, threads %d:  C %8.1f ms   Java %8.1f ms   Java/C %.3f\n", n, t, c, j, j / c }'
+      printf "top 10 of %7d offers, threads %d:  C %8.1f ms   Java %8.1f ms", n, t, c, j }'
+  echo "$out" | awk -F, -v n="\"BM_Top_Pair/$n/$t/iterations:20/manual_time\"" '
+    /^name,/ { for (i = 1; i <= NF; ++i) if ($i == "label") col = i }
+    $1 == n { gsub(/"/, "", $col); sub(/java\/c /, "", $col); print "   Java/C back to back " $col }'
   done
 done
