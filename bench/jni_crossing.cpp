@@ -136,28 +136,12 @@ MvrSemDesc *make_offer_variant(uint32_t i) {
 // rank on it), its request and offers loaded here.
 MvrReasoner *rank_reasoner;
 
-// Times one ranking per iteration; best_ns is the fastest (ns per ranking,
-// the counter every case reports, as the CSV output needs).
-template <class Rank>
-void time_rankings(benchmark::State &state, Rank rank) {
-  double best = 1e300;
-  for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
-    bool ok = rank();
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (!ok) return;
-    state.SetIterationTime(seconds);
-    best = std::min(best, seconds);
-  }
-  state.SetItemsProcessed(state.iterations() * state.range(0));
-  state.counters["best_ns"] = best * 1e9;
-}
-
-// Times each batch of kBatch calls made by batch(); false stops the case.
-// Reports calls per second and best_ns: ns per call in the fastest batch,
-// which a busy machine disturbs least (a batch is shorter than a time slice).
+// Times each batch of `calls` calls made by batch() (kBatch, or one ranking);
+// false stops the case. Reports items per second (`items` per batch) and
+// best_ns: ns per call in the fastest batch, which a busy machine disturbs
+// least (a batch of small calls is shorter than a time slice).
 template <class Batch>
-void time_batches(benchmark::State &state, Batch batch) {
+void time_batches(benchmark::State &state, Batch batch, int64_t calls = kBatch, int64_t items = kBatch) {
   double best = 1e300;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
@@ -167,8 +151,8 @@ void time_batches(benchmark::State &state, Batch batch) {
     state.SetIterationTime(seconds);
     best = std::min(best, seconds);
   }
-  state.SetItemsProcessed(state.iterations() * kBatch);
-  state.counters["best_ns"] = best * 1e9 / kBatch;
+  state.SetItemsProcessed(state.iterations() * items);
+  state.counters["best_ns"] = best * 1e9 / static_cast<double>(calls);
 }
 
 // Fails the case when a Java loop threw.
@@ -249,11 +233,11 @@ bool rank_from_java(benchmark::State &state) {
 }
 
 void BM_Top_C(benchmark::State &state) {
-  time_rankings(state, [&] { return rank_from_c(state); });
+  time_batches(state, [&] { return rank_from_c(state); }, 1, state.range(0));
 }
 
 void BM_Top_Java(benchmark::State &state) {
-  time_rankings(state, [&] { return rank_from_java(state); });
+  time_batches(state, [&] { return rank_from_java(state); }, 1, state.range(0));
 }
 
 // The two back to back in each iteration, in turns first. The label is the
