@@ -345,6 +345,7 @@ int run(int argc, char **argv) {
   benchmark::RegisterBenchmark("BM_Top_Pair", BM_Top_Pair)
       ->ArgsProduct({{100000, kRankOffers}, {1, 0}})
       ->Iterations(20)
+      ->Repetitions(1)
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond);
   for (auto *b : {benchmark::RegisterBenchmark("BM_Top_C", BM_Top_C),

@@ -34,9 +34,10 @@ ms() { awk -v ns="$(ns "Top_$1")" 'BEGIN { print ns / 1e6 }'; }
 for n in 100000 1000000; do
   for t in 1 0; do
     awk -v n="$n" -v t="$t" -v c="$(ms "C/$n/$t")" -v j="$(ms "Java/$n/$t")" 'BEGIN {
-      printf "top 10 of %7d offers, threads %d:  C %8.1f ms   Java %8.1f ms", n, t, c, j }'
-  echo "$out" | awk -F, -v n="\"BM_Top_Pair/$n/$t/iterations:20/manual_time\"" '
+      printf "top 10 of %7d offers, threads %d:  C %8.1f ms   Java %8.1f ms ", n, t, c, j }'
+  echo "$out" | awk -F, -v n="\"BM_Top_Pair/$n/$t/iterations:20/repeats:1/manual_time\"" '
     /^name,/ { for (i = 1; i <= NF; ++i) if ($i == "label") col = i }
-    $1 == n { gsub(/"/, "", $col); sub(/java\/c /, "", $col); print "   Java/C back to back " $col }'
+    $1 == n { gsub(/"/, "", $col); sub(/java\/c /, "", $col); found = 1; print "  Java/C back to back " $col }
+    END { if (!found) print "" }'
   done
 done
