@@ -53,6 +53,9 @@ void jni_throw_new(JNIEnv *env, const char *class_name, const char *format, ...)
     __attribute__((format(printf, 3, 4)));
 // Makes sure an exception is pending after a JNI allocation returned null.
 void jni_throw_out_of_memory(JNIEnv *env, const char *what);
+// Throws com.velqor.marvolt.NormalFormTooLargeException for a failure of that
+// kind, unless an exception is pending already.
+void jni_throw_too_large(JNIEnv *env, const MvrFailure &failure);
 
 // The context of a Java-backed axiom provider. The first four fields are the
 // provider's; the rest records a failure and what the provider handed out, so

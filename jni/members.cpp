@@ -119,6 +119,21 @@ void jni_throw_new(JNIEnv *env, const char *class_name, const char *format, ...)
   env->DeleteLocalRef(c);
 }
 
+// NormalFormTooLargeException for the failure, unless an exception is
+// pending already.
+void jni_throw_too_large(JNIEnv *env, const MvrFailure &f) {
+  if (env->ExceptionCheck()) return;
+  jclass c = env->FindClass("com/velqor/marvolt/NormalFormTooLargeException");
+  if (!c) return;  // the lookup's own error is pending instead
+  jmethodID init = env->GetMethodID(c, "<init>", "(IJJJ)V");
+  jobject e = init ? env->NewObject(c, init, static_cast<jint>(f.subject), static_cast<jlong>(f.entity),
+                                    static_cast<jlong>(f.size), static_cast<jlong>(f.limit))
+                   : nullptr;
+  if (e) env->Throw(static_cast<jthrowable>(e));
+  env->DeleteLocalRef(e);
+  env->DeleteLocalRef(c);
+}
+
 void jni_throw_out_of_memory(JNIEnv *env, const char *what) {
   if (env->ExceptionCheck()) return;
   jni_throw_new(env, "java/lang/OutOfMemoryError", "no memory for %s", what);

@@ -159,6 +159,9 @@ jlongArray JNICALL jni_rank(JNIEnv *env, jclass, jlong r, jlong request, jlong k
                             jlong threads, jlong flags) {
   auto *reasoner = jni_pointer<MvrReasoner>(r);
   MvrKb *kb = mvr_reasoner_get_kb(reasoner);
+  // The request's or an offer's normal form past the size limit fails the
+  // ranking with NormalFormTooLargeException.
+  mvr::RequestScope scope(kb);
   const jsize count = offers ? env->GetArrayLength(offers) : 0;
   MvrJniLongBuffer handles(static_cast<size_t>(count));
   if (!handles.data()) {
@@ -173,6 +176,10 @@ jlongArray JNICALL jni_rank(JNIEnv *env, jclass, jlong r, jlong request, jlong k
   const MvrSemDesc *form = nullptr;
   if (kind == kConcept) {
     form = mvr_kb_normalized_concept(kb, static_cast<MvrEntityPtr>(request));
+    if (!form && kb->failure.kind == MVR_FAILURE_NORMAL_FORM_TOO_LARGE) {
+      jni_throw_too_large(env, kb->failure);
+      return nullptr;
+    }
     if (!form) return refusal(env, -1, 0);
   } else if (kind == kIndividual) {
     if (!mvr_kb_find_individual(kb, static_cast<MvrEntityPtr>(request))) return refusal(env, -1, 0);
@@ -188,6 +195,10 @@ jlongArray JNICALL jni_rank(JNIEnv *env, jclass, jlong r, jlong request, jlong k
       kind == kIndividual
           ? mvr_reasoner_individual_rank(reasoner, static_cast<MvrEntityPtr>(request), list, count, 0, &options)
           : mvr_reasoner_rank(reasoner, form, list, count, 0, &options);
+  if (!ranking && kb->failure.kind == MVR_FAILURE_NORMAL_FORM_TOO_LARGE) {
+    jni_throw_too_large(env, kb->failure);
+    return nullptr;
+  }
   if (!ranking) {
     if (mvr_reasoner_last_failure(reasoner).kind == MVR_FAILURE_INTERRUPTED)
       jni_throw_new(env, "java/util/concurrent/CancellationException", "the ranking was interrupted");

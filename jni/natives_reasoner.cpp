@@ -4,6 +4,7 @@
 
 #include "containers/entity_table.h"
 #include "jni/binding.h"
+#include "kb/kb.h"
 
 namespace {
 
@@ -127,12 +128,32 @@ jlongArray pair_list(JNIEnv *env, uint32_t n, Walk walk) {
   return a;
 }
 
+// One native call as one request of the engine: when a normal form passed
+// the size limit during it, the call gave its failure result, and
+// NormalFormTooLargeException is thrown as it returns.
+class Bounded {
+ public:
+  Bounded(JNIEnv *env, jlong r) : env_(env), kb_(kb(r)), scope_(kb_) {}
+  ~Bounded() {
+    if (kb_->failure.kind == MVR_FAILURE_NORMAL_FORM_TOO_LARGE) jni_throw_too_large(env_, kb_->failure);
+  }
+  Bounded(const Bounded &) = delete;
+  Bounded &operator=(const Bounded &) = delete;
+
+ private:
+  JNIEnv *env_;
+  MvrKb *kb_;
+  mvr::RequestScope scope_;
+};
+
 // Reasoner and individuals.
 
-jlong JNICALL alloc(JNIEnv *env, jclass, jobject p) {
+jlong alloc_with(JNIEnv *env, jobject p, uint64_t max_normal_form_size) {
   MvrAxiomProvider *provider = jni_axiom_provider_alloc(env, p);
   if (!provider) return 0;
-  MvrReasoner *r = mvr_reasoner_alloc(provider);
+  MvrReasonerOptions options{};
+  options.max_normal_form_size = max_normal_form_size;
+  MvrReasoner *r = mvr_reasoner_alloc_with_options(provider, &options);
   bool failed = jni_provider_context(provider)->failed;
   mvr_axiom_provider_free(provider);
   if (failed) {
@@ -140,7 +161,15 @@ jlong JNICALL alloc(JNIEnv *env, jclass, jobject p) {
     mvr_reasoner_free(r);
     return 0;
   }
+  const MvrFailure f = mvr_reasoner_alloc_failure();
+  if (!r && f.kind == MVR_FAILURE_NORMAL_FORM_TOO_LARGE) jni_throw_too_large(env, f);
   return jni_handle(r);
+}
+
+jlong JNICALL alloc(JNIEnv *env, jclass, jobject p) { return alloc_with(env, p, 0); }
+
+jlong JNICALL alloc_bounded(JNIEnv *env, jclass, jobject p, jlong max_normal_form_size) {
+  return alloc_with(env, p, max_normal_form_size > 0 ? static_cast<uint64_t>(max_normal_form_size) : 0);
 }
 
 void JNICALL free_reasoner(JNIEnv *, jclass, jlong r) { mvr_reasoner_free(reasoner(r)); }
@@ -173,6 +202,7 @@ jlongArray JNICALL unload_individuals(JNIEnv *env, jclass, jlong r, jlong t) {
 }
 
 jlongArray JNICALL get_tbox(JNIEnv *env, jclass, jlong r) {
+  Bounded bounded(env, r);
   return pair_list(env, mvr_kb_get_tbox_size(kb(r)), [&](MvrJniPairCursor *cursor) {
     const MvrTBoxIterator iterator = {cursor, jni_write_pair};
     mvr_kb_iterate_tbox(kb(r), &iterator);
@@ -180,6 +210,7 @@ jlongArray JNICALL get_tbox(JNIEnv *env, jclass, jlong r) {
 }
 
 jlongArray JNICALL get_abox(JNIEnv *env, jclass, jlong r) {
+  Bounded bounded(env, r);
   return pair_list(env, mvr_kb_get_abox_size(kb(r)), [&](MvrJniPairCursor *cursor) {
     const MvrABoxIterator iterator = {cursor, jni_write_individual_pair};
     mvr_kb_iterate_abox(kb(r), &iterator);
@@ -187,17 +218,20 @@ jlongArray JNICALL get_abox(JNIEnv *env, jclass, jlong r) {
 }
 
 jlongArray JNICALL get_individuals(JNIEnv *env, jclass, jlong r, jlong t) {
+  Bounded bounded(env, r);
   return pair_list(env, mvr_kb_get_individuals_count(kb(r), type_bits(t)), [&](MvrJniPairCursor *cursor) {
     const MvrABoxIterator iterator = {cursor, jni_write_individual_pair};
     mvr_kb_iterate_individuals_type(kb(r), type_bits(t), &iterator);
   });
 }
 
-jlong JNICALL class_get_desc(JNIEnv *, jclass, jlong r, jlong c) {
+jlong JNICALL class_get_desc(JNIEnv *env, jclass, jlong r, jlong c) {
+  Bounded bounded(env, r);
   return jni_handle(mvr_kb_normalized_concept(kb(r), entity(c)));
 }
 
-jlong JNICALL individual_get_desc(JNIEnv *, jclass, jlong r, jlong i) {
+jlong JNICALL individual_get_desc(JNIEnv *env, jclass, jlong r, jlong i) {
+  Bounded bounded(env, r);
   return jni_handle(mvr_kb_normalized_individual(kb(r), entity(i)));
 }
 
@@ -205,6 +239,7 @@ jlong JNICALL individual_get_desc(JNIEnv *, jclass, jlong r, jlong i) {
 
 // An interrupted classification throws CancellationException.
 void JNICALL classify(JNIEnv *env, jclass, jlong r) {
+  Bounded bounded(env, r);
   mvr_reasoner_classify(reasoner(r));
   if (mvr_reasoner_last_failure(reasoner(r)).kind == MVR_FAILURE_INTERRUPTED)
     jni_throw_new(env, "java/util/concurrent/CancellationException", "the classification was interrupted");
@@ -215,13 +250,22 @@ void JNICALL interrupt(JNIEnv *, jclass, jlong r) { mvr_reasoner_interrupt(reaso
 
 jboolean JNICALL is_classified(JNIEnv *, jclass, jlong r) { return mvr_reasoner_is_classified(reasoner(r)); }
 
-jboolean JNICALL is_coherent(JNIEnv *, jclass, jlong r) { return mvr_reasoner_is_coherent(reasoner(r)); }
+jboolean JNICALL is_coherent(JNIEnv *env, jclass, jlong r) {
+  Bounded bounded(env, r);
+  return mvr_reasoner_is_coherent(reasoner(r));
+}
 
 // Descriptions and concepts.
 
-void JNICALL desc_normalize(JNIEnv *, jclass, jlong r, jlong d) { mvr_kb_sem_desc_normalize(kb(r), desc(d)); }
+void JNICALL desc_normalize(JNIEnv *env, jclass, jlong r, jlong d) {
+  Bounded bounded(env, r);
+  mvr_kb_sem_desc_normalize(kb(r), desc(d));
+}
 
-void JNICALL desc_fold(JNIEnv *, jclass, jlong r, jlong d) { mvr_kb_sem_desc_fold(kb(r), desc(d)); }
+void JNICALL desc_fold(JNIEnv *env, jclass, jlong r, jlong d) {
+  Bounded bounded(env, r);
+  mvr_kb_sem_desc_fold(kb(r), desc(d));
+}
 
 jboolean JNICALL desc_is_satisfiable(JNIEnv *, jclass, jlong r, jlong d) {
   return mvr_reasoner_sem_desc_is_satisfiable(reasoner(r), desc(d));
@@ -231,15 +275,18 @@ jboolean JNICALL desc_subsumes(JNIEnv *, jclass, jlong r, jlong d1, jlong d2) {
   return mvr_reasoner_sem_desc_subsumes(reasoner(r), desc(d1), desc(d2));
 }
 
-jboolean JNICALL class_is_satisfiable(JNIEnv *, jclass, jlong r, jlong c) {
+jboolean JNICALL class_is_satisfiable(JNIEnv *env, jclass, jlong r, jlong c) {
+  Bounded bounded(env, r);
   return mvr_reasoner_concept_is_satisfiable(reasoner(r), entity(c));
 }
 
-jboolean JNICALL class_subsumes(JNIEnv *, jclass, jlong r, jlong c1, jlong c2) {
+jboolean JNICALL class_subsumes(JNIEnv *env, jclass, jlong r, jlong c1, jlong c2) {
+  Bounded bounded(env, r);
   return mvr_reasoner_concept_subsumes(reasoner(r), entity(c1), entity(c2));
 }
 
 jlongArray JNICALL get_sub_classes(JNIEnv *env, jclass, jlong r, jlong c, jboolean direct) {
+  Bounded bounded(env, r);
   return handle_list(env, [&](MvrEntityPtrVector *v) {
     const MvrEntityIterator iterator = {v, jni_collect_handle};
     mvr_reasoner_iterate_subsumed(reasoner(r), entity(c), !direct, &iterator);
@@ -247,6 +294,7 @@ jlongArray JNICALL get_sub_classes(JNIEnv *env, jclass, jlong r, jlong c, jboole
 }
 
 jlongArray JNICALL get_super_classes(JNIEnv *env, jclass, jlong r, jlong c, jboolean direct) {
+  Bounded bounded(env, r);
   return handle_list(env, [&](MvrEntityPtrVector *v) {
     const MvrEntityIterator iterator = {v, jni_collect_handle};
     mvr_reasoner_iterate_subsumers(reasoner(r), entity(c), !direct, &iterator);
@@ -254,6 +302,7 @@ jlongArray JNICALL get_super_classes(JNIEnv *env, jclass, jlong r, jlong c, jboo
 }
 
 jlongArray JNICALL equivalent_classes(JNIEnv *env, jclass, jlong r, jlong c) {
+  Bounded bounded(env, r);
   return handle_list(env, [&](MvrEntityPtrVector *v) {
     const MvrEntityIterator iterator = {v, jni_collect_handle};
     mvr_reasoner_iterate_equivalents(reasoner(r), entity(c), &iterator);
@@ -262,43 +311,53 @@ jlongArray JNICALL equivalent_classes(JNIEnv *env, jclass, jlong r, jlong c) {
 
 // Individuals' services.
 
-jboolean JNICALL individual_is_consistent(JNIEnv *, jclass, jlong r, jlong i) {
+jboolean JNICALL individual_is_consistent(JNIEnv *env, jclass, jlong r, jlong i) {
+  Bounded bounded(env, r);
   return mvr_reasoner_individual_is_consistent(reasoner(r), entity(i));
 }
 
-jboolean JNICALL individual_subsumes(JNIEnv *, jclass, jlong r, jlong i1, jlong i2) {
+jboolean JNICALL individual_subsumes(JNIEnv *env, jclass, jlong r, jlong i1, jlong i2) {
+  Bounded bounded(env, r);
   return mvr_reasoner_individual_subsumes(reasoner(r), entity(i1), entity(i2));
 }
 
-jboolean JNICALL individual_is_instance(JNIEnv *, jclass, jlong r, jlong i, jlong c) {
+jboolean JNICALL individual_is_instance(JNIEnv *env, jclass, jlong r, jlong i, jlong c) {
+  Bounded bounded(env, r);
   return mvr_reasoner_individual_is_instance(reasoner(r), entity(i), entity(c));
 }
 
-jboolean JNICALL individual_is_compatible(JNIEnv *, jclass, jlong r, jlong i1, jlong i2) {
+jboolean JNICALL individual_is_compatible(JNIEnv *env, jclass, jlong r, jlong i1, jlong i2) {
+  Bounded bounded(env, r);
   return mvr_reasoner_individual_is_compatible(reasoner(r), entity(i1), entity(i2));
 }
 
 jlongArray JNICALL individual_abduction(JNIEnv *env, jclass, jlong r, jlong i1, jlong i2) {
+  Bounded bounded(env, r);
   return abduction_array(env, mvr_reasoner_individual_abduce(reasoner(r), entity(i1), entity(i2)));
 }
 
 jlongArray JNICALL individual_bonus(JNIEnv *env, jclass, jlong r, jlong i1, jlong i2) {
+  Bounded bounded(env, r);
   return abduction_array(env, mvr_reasoner_individual_bonus(reasoner(r), entity(i1), entity(i2)));
 }
 
 jlongArray JNICALL individual_contraction(JNIEnv *env, jclass, jlong r, jlong i1, jlong i2) {
+  Bounded bounded(env, r);
   return contraction_array(env, mvr_reasoner_individual_contract(reasoner(r), entity(i1), entity(i2)));
 }
 
 jlongArray JNICALL individual_covering(JNIEnv *env, jclass, jlong r, jlong i) {
+  Bounded bounded(env, r);
   return covering_array(env, mvr_reasoner_individual_covering(reasoner(r), entity(i)));
 }
 
-jlong JNICALL individual_difference(JNIEnv *, jclass, jlong r, jlong i1, jlong i2) {
+jlong JNICALL individual_difference(JNIEnv *env, jclass, jlong r, jlong i1, jlong i2) {
+  Bounded bounded(env, r);
   return jni_handle(mvr_reasoner_individual_difference(reasoner(r), entity(i1), entity(i2)));
 }
 
-jdouble JNICALL individual_max_penalty(JNIEnv *, jclass, jlong r, jlong i) {
+jdouble JNICALL individual_max_penalty(JNIEnv *env, jclass, jlong r, jlong i) {
+  Bounded bounded(env, r);
   return mvr_reasoner_individual_max_penalty(reasoner(r), entity(i));
 }
 
@@ -313,18 +372,22 @@ jlongArray JNICALL desc_abduction(JNIEnv *env, jclass, jlong d1, jlong d2) {
 }
 
 jlongArray JNICALL desc_bonus(JNIEnv *env, jclass, jlong r, jlong d1, jlong d2) {
+  Bounded bounded(env, r);
   return abduction_array(env, mvr_sem_desc_bonus(desc(d1), desc(d2), reasoner(r)));
 }
 
 jlongArray JNICALL desc_contraction(JNIEnv *env, jclass, jlong r, jlong d1, jlong d2) {
+  Bounded bounded(env, r);
   return contraction_array(env, mvr_reasoner_sem_desc_contract(reasoner(r), desc(d1), desc(d2)));
 }
 
 jlongArray JNICALL desc_covering(JNIEnv *env, jclass, jlong r, jlong d) {
+  Bounded bounded(env, r);
   return covering_array(env, mvr_reasoner_sem_desc_covering(reasoner(r), desc(d)));
 }
 
-jlong JNICALL desc_difference(JNIEnv *, jclass, jlong r, jlong d1, jlong d2) {
+jlong JNICALL desc_difference(JNIEnv *env, jclass, jlong r, jlong d1, jlong d2) {
+  Bounded bounded(env, r);
   return jni_handle(mvr_sem_desc_difference(desc(d1), desc(d2), reasoner(r)));
 }
 
@@ -332,6 +395,7 @@ jdouble JNICALL desc_max_penalty(JNIEnv *, jclass, jlong d) { return mvr_sem_des
 
 const JNINativeMethod kMethods[] = {
     jni_native("nAlloc", "(Lcom/velqor/marvolt/AxiomProvider;)J", alloc),
+    jni_native("nAllocBounded", "(Lcom/velqor/marvolt/AxiomProvider;J)J", alloc_bounded),
     jni_native("nFree", "(J)V", free_reasoner),
     jni_native("nLoadIndividual", "(JJJJ)V", load_individual),
     jni_native("nLoadIndividuals", "(JLcom/velqor/marvolt/AxiomProvider;J)V", load_individuals),

@@ -21,7 +21,9 @@ import java.util.function.LongFunction;
  * never closed. Every call checks its arguments: a concept the reasoner does
  * not know or an individual it has not loaded gives
  * {@link IllegalArgumentException}, a closed reasoner or description
- * {@link IllegalStateException}, each with a message naming it. Many threads
+ * {@link IllegalStateException}, each with a message naming it; a call that
+ * reaches a normal form past the reasoner's size bound
+ * {@link NormalFormTooLargeException}, naming the concept or individual. Many threads
  * may share one reasoner: every native call of the process is serialized, and
  * results are copied out before the next call.
  *
@@ -36,6 +38,7 @@ public class Reasoner implements AutoCloseable {
     }
 
     private static native long nAlloc(AxiomProvider provider);
+    private static native long nAllocBounded(AxiomProvider provider, long maxNormalFormSize);
     private static native void nFree(long reasoner);
     private static native void nLoadIndividual(long reasoner, long individual, long description, long type);
     private static native void nLoadIndividuals(long reasoner, AxiomProvider provider, long type);
@@ -87,6 +90,14 @@ public class Reasoner implements AutoCloseable {
         /** A new reasoner over the provider's terminology, with its individuals loaded with type 1; 0 when creation failed. */
         public static long alloc(AxiomProvider provider) {
             return Reasoner.nAlloc(provider);
+        }
+
+        /**
+         * As {@link #alloc}, with a bound on the constituents of one normal form (0 or less: the default);
+         * throws {@link NormalFormTooLargeException} when top's normal form passes it.
+         */
+        public static long allocBounded(AxiomProvider provider, long maxNormalFormSize) {
+            return Reasoner.nAllocBounded(provider, maxNormalFormSize);
         }
 
         /** Releases the reasoner, its knowledge base and every description it owns. */
@@ -309,6 +320,9 @@ public class Reasoner implements AutoCloseable {
         }
     }
 
+    /** The bound on the constituents of one normal form unless the constructor is given another. */
+    public static final long DEFAULT_MAX_NORMAL_FORM_SIZE = 1_000_000L;
+
     // The instance API. All state below is guarded by NativeLock.MONITOR.
 
     private final long handle;
@@ -348,9 +362,28 @@ public class Reasoner implements AutoCloseable {
      *
      * @throws IllegalArgumentException if the provider's vocabulary lacks the top and bottom handles
      * @throws IllegalStateException if the engine could not build the reasoner
+     * @throws NormalFormTooLargeException if top's normal form, which construction builds, passes the
+     *         default bound
      */
     public Reasoner(AxiomProvider provider) {
+        this(provider, DEFAULT_MAX_NORMAL_FORM_SIZE);
+    }
+
+    /**
+     * Builds a reasoner whose normal forms hold at most {@code maxNormalFormSize}
+     * constituents each, counted at every depth (see
+     * {@link NormalFormTooLargeException}). Every call that reaches a normal
+     * form past the bound throws that exception, naming the concept or
+     * individual.
+     *
+     * @throws IllegalArgumentException if the bound is not positive, or as {@link #Reasoner(AxiomProvider)}
+     * @throws NormalFormTooLargeException if top's normal form passes the bound
+     */
+    public Reasoner(AxiomProvider provider, long maxNormalFormSize) {
         Objects.requireNonNull(provider, "provider");
+        if (maxNormalFormSize <= 0) {
+            throw new IllegalArgumentException("the bound on a normal form must be positive, not " + maxNormalFormSize);
+        }
         long[] vocabulary = provider.vocabularyPtrs;
         if (vocabulary == null || vocabulary.length < 2) {
             throw new IllegalArgumentException("the provider's vocabularyPtrs must hold the top and bottom handles");
@@ -358,7 +391,7 @@ public class Reasoner implements AutoCloseable {
         long h;
         RecordingProvider recording = new RecordingProvider(provider);
         synchronized (NativeLock.MONITOR) {
-            h = nAlloc(recording);
+            h = nAllocBounded(recording, maxNormalFormSize);
         }
         if (h == 0) {
             throw new IllegalStateException("the engine could not build a reasoner");
@@ -375,6 +408,11 @@ public class Reasoner implements AutoCloseable {
     /** Builds a reasoner over the terminology and its individuals (with type 1). */
     public Reasoner(Terminology terminology) {
         this(Objects.requireNonNull(terminology, "terminology").axiomProvider());
+    }
+
+    /** Builds a reasoner over the terminology with a bound on each normal form's constituents. */
+    public Reasoner(Terminology terminology, long maxNormalFormSize) {
+        this(Objects.requireNonNull(terminology, "terminology").axiomProvider(), maxNormalFormSize);
     }
 
     /** The handle of the top concept. */

@@ -2,6 +2,7 @@ package com.velqor.marvolt.owl;
 
 import com.velqor.marvolt.AxiomProvider;
 import com.velqor.marvolt.DescriptionContent;
+import com.velqor.marvolt.NormalFormTooLargeException;
 import com.velqor.marvolt.StringProvider;
 import com.velqor.marvolt.Terminology;
 import java.util.ArrayList;
@@ -104,6 +105,22 @@ public final class MappedOntology {
     /** The class of a concept handle. */
     public OWLClass owlClass(long handle) {
         return factory.getOWLClass(iri(handle, EntityHandles.Kind.CLASS));
+    }
+
+    /**
+     * The failure with its class or individual named by IRI (the handle's
+     * IRI, as the mapping gave it), for messages a user can act on.
+     */
+    public NormalFormTooLargeException named(NormalFormTooLargeException e) {
+        String name = switch (e.subject()) {
+            case CONCEPT -> owlClass(e.entity()).getIRI().toString();
+            case INDIVIDUAL -> individual(e.entity()).getIRI().toString();
+            case DESCRIPTION -> null;
+        };
+        NormalFormTooLargeException named =
+            new NormalFormTooLargeException(e.subject(), e.entity(), e.size(), e.limit(), name);
+        named.initCause(e);
+        return named;
     }
 
     /** The individual of an individual handle. */

@@ -1,6 +1,7 @@
 package com.velqor.marvolt.owl;
 
 import com.velqor.marvolt.DescriptionContent;
+import com.velqor.marvolt.NormalFormTooLargeException;
 import com.velqor.marvolt.Reasoner;
 import com.velqor.marvolt.ReasonerMetadata;
 import com.velqor.marvolt.SemanticDescription;
@@ -139,7 +140,11 @@ public final class MarvoltReasoner extends OWLReasonerBase {
 
     private void build() {
         mapping = FragmentMapper.map(getRootOntology(), options);
-        reasoner = new Reasoner(mapping.terminology());
+        try {
+            reasoner = new Reasoner(mapping.terminology());
+        } catch (NormalFormTooLargeException e) {
+            throw mapping.named(e);
+        }
         EntityHandles handles = mapping.handles();
         reasoner.setNames(h -> handles.contains(h) ? handles.shortName(h) : null);
         properties = null;

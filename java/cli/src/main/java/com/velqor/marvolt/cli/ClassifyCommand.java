@@ -11,6 +11,7 @@ import java.util.Set;
 import java.util.function.Function;
 import org.semanticweb.owlapi.model.OWLClass;
 import picocli.CommandLine.Command;
+import picocli.CommandLine.Mixin;
 import picocli.CommandLine.Option;
 
 /** {@code marvolt classify}: the taxonomy, the unsatisfiable classes and coherence. */
@@ -25,6 +26,9 @@ import picocli.CommandLine.Option;
         "%nA short name shared by entities of different namespaces is shown as a prefixed name, or "
             + "as the IRI in angle brackets."})
 final class ClassifyCommand extends ToolCommand {
+    @Mixin
+    NormalFormBound bound;
+
     @Option(names = "--json", description = "Print the result as JSON.")
     boolean json;
 
@@ -32,7 +36,7 @@ final class ClassifyCommand extends ToolCommand {
     public Integer call() {
         PrintWriter out = out();
         try (Progress progress = Progress.forStandardError();
-             Workspace workspace = open(progress)) {
+             Workspace workspace = open(progress, bound)) {
             workspace.requireSomethingMapped();
             workspace.classify();
             Map<Engine.ClassNode, List<Engine.ClassNode>> children = workspace.taxonomy();

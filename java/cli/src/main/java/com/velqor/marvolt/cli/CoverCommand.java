@@ -4,6 +4,7 @@ import java.io.PrintWriter;
 import org.semanticweb.owlapi.model.OWLClass;
 import org.semanticweb.owlapi.model.OWLEntity;
 import picocli.CommandLine.Command;
+import picocli.CommandLine.Mixin;
 import picocli.CommandLine.Option;
 
 /** {@code marvolt cover}: the offers that together cover a request, and what stays uncovered. */
@@ -20,6 +21,9 @@ import picocli.CommandLine.Option;
             + "request or offer whose own axioms were among them says so in its entry. With no offer to "
             + "cover with, exits with 5."})
 final class CoverCommand extends ToolCommand {
+    @Mixin
+    NormalFormBound bound;
+
     @Option(names = "--request", required = true, paramLabel = "IRI",
         description = "The request: an individual, or a named class whose description is the request.")
     String request;
@@ -35,7 +39,7 @@ final class CoverCommand extends ToolCommand {
     public Integer call() {
         PrintWriter out = out();
         try (Progress progress = Progress.forStandardError();
-             Workspace workspace = open(progress)) {
+             Workspace workspace = open(progress, bound)) {
             workspace.requireSomethingMapped();
             OWLEntity requestEntity = workspace.findRequest(request);
             OWLClass offersClass = offers == null ? null : workspace.findClass(offers, "--offers");

@@ -3,6 +3,7 @@ package com.velqor.marvolt.cli;
 import com.velqor.marvolt.CoveringResult;
 import com.velqor.marvolt.DescriptionContent;
 import com.velqor.marvolt.Matchmaker;
+import com.velqor.marvolt.NormalFormTooLargeException;
 import com.velqor.marvolt.Reasoner;
 import com.velqor.marvolt.ReasonerMetadata;
 import com.velqor.marvolt.SemanticDescription;
@@ -43,6 +44,7 @@ final class Engine implements AutoCloseable {
     private final Names names;
     private final ManchesterOWLSyntaxOWLObjectRendererImpl renderer = new ManchesterOWLSyntaxOWLObjectRendererImpl();
     private Reasoner reasoner;
+    private long maxNormalForm = Reasoner.DEFAULT_MAX_NORMAL_FORM_SIZE;
 
     private Engine(MappedOntology mapped) {
         this.mapped = mapped;
@@ -140,9 +142,26 @@ final class Engine implements AutoCloseable {
     /** The reasoner over the mapped terminology and individuals, built on first use. */
     Reasoner reasoner(Progress progress) {
         if (reasoner == null) {
-            reasoner = progress.step("loading into the engine", () -> new Reasoner(mapped.terminology()));
+            reasoner = progress.step("loading into the engine",
+                () -> new Reasoner(mapped.terminology(), maxNormalForm));
         }
         return reasoner;
+    }
+
+    /** The bound on each normal form of the reasoner, before it is built. */
+    void maxNormalForm(long max) {
+        maxNormalForm = max;
+    }
+
+    /** The failure's message with the class or individual by its short name. */
+    String describe(NormalFormTooLargeException e) {
+        String name = switch (e.subject()) {
+            case CONCEPT -> e.entity() == EntityHandles.TOP ? "owl:Thing" : name(mapped.owlClass(e.entity()));
+            case INDIVIDUAL -> name(mapped.individual(e.entity()));
+            case DESCRIPTION -> null;
+        };
+        return new NormalFormTooLargeException(e.subject(), e.entity(), e.size(), e.limit(), name).getMessage()
+            .replace("concept ", "class ");
     }
 
     /** A node of the taxonomy: equivalent classes, owl:Thing or owl:Nothing first, then by name. */

@@ -84,6 +84,13 @@ public final class Marvolt implements Runnable {
                 err.println("marvolt: " + known.getMessage());
                 return known.exitCode();
             }
+            if (e instanceof com.velqor.marvolt.NormalFormTooLargeException big) {
+                // An input the engine cannot expand within the bound.
+                Object command = failed.getCommand();
+                Workspace workspace = command instanceof ToolCommand run ? run.workspace : null;
+                err.println("marvolt: " + (workspace != null ? workspace.describe(big) : big.getMessage()));
+                return CliException.INPUT;
+            }
             err.println("marvolt: internal error: " + e.getClass().getSimpleName()
                     + (e.getMessage() == null ? "" : ": " + OntologyLoader.oneLine(e.getMessage())));
             return 1;

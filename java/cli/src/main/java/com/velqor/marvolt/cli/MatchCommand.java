@@ -6,6 +6,7 @@ import java.util.List;
 import org.semanticweb.owlapi.model.OWLClass;
 import org.semanticweb.owlapi.model.OWLEntity;
 import picocli.CommandLine.Command;
+import picocli.CommandLine.Mixin;
 import picocli.CommandLine.Option;
 
 /** {@code marvolt match}: offers ranked for a request, with what each lacks, must give up and adds. */
@@ -24,6 +25,9 @@ import picocli.CommandLine.Option;
             + "request or offer whose own axioms were among them says so in its entry. With no offer to "
             + "rank, exits with 5."})
 final class MatchCommand extends ToolCommand {
+    @Mixin
+    NormalFormBound bound;
+
     @Option(names = "--request", required = true, paramLabel = "IRI",
         description = "The request: an individual, or a named class whose description is the request.")
     String request;
@@ -52,7 +56,7 @@ final class MatchCommand extends ToolCommand {
         }
         PrintWriter out = out();
         try (Progress progress = Progress.forStandardError();
-             Workspace workspace = open(progress)) {
+             Workspace workspace = open(progress, bound)) {
             workspace.requireSomethingMapped();
             OWLEntity requestEntity = workspace.findRequest(request);
             OWLClass offersClass = offers == null ? null : workspace.findClass(offers, "--offers");

@@ -23,9 +23,24 @@ abstract class ToolCommand implements Callable<Integer> {
             + "by 'marvolt check --approximate') instead of leaving them out.")
     boolean approximate;
 
+    /** The workspace {@link #open} gave, which names what a failure of the command is about. */
+    Workspace workspace;
+
     /** Reads and maps the command's ontology, with approximations when asked for. */
     Workspace open(Progress progress) {
-        return Workspace.open(ontology.file, progress, approximate ? MappingOptions.APPROXIMATE : MappingOptions.EXACT);
+        return open(progress, null);
+    }
+
+    /** The same, its reasoner bounding each normal form (the default bound when null). */
+    Workspace open(Progress progress, NormalFormBound bound) {
+        if (bound != null && bound.max <= 0) {
+            throw usageError("--max-normal-form must be positive, not " + bound.max);
+        }
+        workspace = Workspace.open(ontology.file, progress, approximate ? MappingOptions.APPROXIMATE : MappingOptions.EXACT);
+        if (bound != null) {
+            workspace.maxNormalForm(bound.max);
+        }
+        return workspace;
     }
 
     /** This command's own command line, the one its usage errors name. */

@@ -49,6 +49,16 @@ final class Workspace implements AutoCloseable {
         return new Workspace(file, ontology, progress, engine);
     }
 
+    /** Bounds each normal form of the reasoner, which is not built yet. */
+    void maxNormalForm(long max) {
+        engine.maxNormalForm(max);
+    }
+
+    /** The failure as one line, naming the class or individual by its short name. */
+    String describe(com.velqor.marvolt.NormalFormTooLargeException e) {
+        return engine.describe(e) + " (--max-normal-form sets the limit)";
+    }
+
     String fileName() {
         return file;
     }
