@@ -1,8 +1,9 @@
 """Distributed ranking throughput: generated offers ranked on 1, 2, 4 and 8
 local Dask workers against a generated terminology of 1,000 concepts.
 
-Offers are generated inside the partitions, on the workers, so no offer
-crosses the network and 10^7 of them never exist at once.  Prints per run
+Offers are generated inside the ranking tasks, on the workers: each
+partition is a small object that makes its offers from a seed as it is read,
+so no offer crosses the network and 10^7 of them never exist at once.  Prints per run
 the offers per second, the speed-up over one worker and per worker, and the
 time from submission until the first partition's top-k arrives.
 
@@ -20,8 +21,6 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "python"))
 
-import dask  # noqa: E402
-import dask.bag as db  # noqa: E402
 from distributed import Client, LocalCluster, as_completed  # noqa: E402
 
 import marvolt as mv  # noqa: E402
@@ -48,33 +47,36 @@ def terminology(n: int = 1000, seed: int = 1) -> mv.Terminology:
     return t
 
 
-def generate(seeds: list[int], kb: mv.Terminology, count: int) -> list[tuple[int, mv.Description]]:
-    """One partition's offers, made from its seed."""
-    concepts = [e.concept for e in kb.concepts.values()]
-    roles = list(kb.roles())
-    out = []
-    for seed in seeds:
-        rng = random.Random(seed)
-        for i in range(count):
+class Generated:
+    """One partition of offers, made from its seed when it is read: three
+    concepts, an at-least and an at-most restriction each."""
+
+    def __init__(self, concepts: int, seed: int, count: int) -> None:
+        self.concepts, self.seed, self.count = concepts, seed, count
+
+    def __iter__(self):
+        # The entities of terminology(): roles take handles 3.., the concepts follow.
+        roles = [mv.Role(3 + i, f"r{i}") for i in range(ROLES)]
+        concepts = [mv.Concept(3 + ROLES + i, f"D{i}" if i and i % 10 == 0 else f"C{i}")
+                    for i in range(self.concepts)]
+        rng = random.Random(self.seed)
+        for i in range(self.count):
             d = mv.Description(rng.sample(concepts, 3), (), [(rng.choice(roles), rng.randint(1, 6))],
                                [(rng.choice(roles), rng.randint(2, 9))])
-            out.append((seed * count + i, d))
-    return out
+            yield self.seed * self.count + i, d
 
 
 def run(kb: mv.Terminology, request: mv.Description, offers: int, workers: int, part: int, k: int) -> dict:
     nparts = max(1, offers // part)
     with LocalCluster(n_workers=workers, threads_per_worker=1, processes=True, dashboard_address=None,
                       silence_logs=40) as cluster, Client(cluster) as client:
-        kb_future = client.scatter(kb, broadcast=True, hash=False)
         # Warm-up: every worker imports the package and builds its reasoner.
         client.run(lambda: __import__("marvolt.dask"))
         warm = [[(0, request)]] * (workers * 2)
         mvd.rank(client, kb, warm, request, 1)
-        bag = db.from_sequence(range(nparts), npartitions=nparts).map_partitions(
-            generate, kb_future, offers // nparts)
+        parts = [Generated(len(kb.concepts), seed, offers // nparts) for seed in range(nparts)]
         start = time.perf_counter()
-        futures = mvd.rank_partitions(client, kb, bag, request, k, explain=False, bonus=False)
+        futures = mvd.rank_partitions(client, kb, parts, request, k, explain=False, bonus=False)
         first = None
         for _ in as_completed(futures):
             first = time.perf_counter() - start
@@ -94,6 +96,8 @@ def main() -> None:
     a = p.parse_args()
     kb = terminology()
     concepts = [e.concept for e in kb.concepts.values()]
+    probe = next(iter(Generated(len(concepts), 0, 1)))[1]
+    assert all(kb.entity(e.handle) == e for e in probe.entities()), "Generated and terminology() disagree"
     roles = list(kb.roles())
     request = concepts[5] & concepts[77] & roles[0].min(2) & roles[1].max(5) & roles[2].only(concepts[9])
     print(f"cores {os.cpu_count()}, load average {' '.join(f'{x:.1f}' for x in os.getloadavg())}, "
