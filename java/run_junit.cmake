@@ -1,7 +1,7 @@
 # Runs the JUnit 5 console launcher on the test jar in a JVM with -Xcheck:jni,
 # loading the library under test. Fails when a test fails or when the JNI
 # checker reports anything.
-#   JAVA, CONSOLE, CLASSPATH, TEST_JAR, LIBRARY; PRELOAD (optional): a runtime
+#   JAVA, CONSOLE, CLASSPATH, TEST_JAR, LIBRARY, VERSION (the project's); PRELOAD (optional): a runtime
 #   the library needs preloaded into the JVM (the sanitizer build's).
 set(env)
 if(PRELOAD)
@@ -14,7 +14,7 @@ if(PRELOAD)
       ASAN_OPTIONS=detect_leaks=0:handle_segv=0:allow_user_segv_handler=1:abort_on_error=1:halt_on_error=1:suppressions=${CMAKE_CURRENT_LIST_DIR}/jvm.asan.supp)
 endif()
 execute_process(
-  COMMAND ${env} ${JAVA} -Xcheck:jni -Dmarvolt.library=${LIBRARY} -Dmarvolt.java=${JAVA} -Dmarvolt.preload=${PRELOAD}
+  COMMAND ${env} ${JAVA} -Xcheck:jni -Dmarvolt.library=${LIBRARY} -Dmarvolt.version=${VERSION} -Dmarvolt.java=${JAVA} -Dmarvolt.preload=${PRELOAD}
           -Dmarvolt.classpath=${CLASSPATH} -cp ${CONSOLE}:${CLASSPATH}
           org.junit.platform.console.ConsoleLauncher --disable-banner --disable-ansi-colors --details=tree
           --fail-if-no-tests --scan-class-path ${TEST_JAR}

@@ -16,7 +16,8 @@ jstring JNICALL get_description(JNIEnv *env, jclass) {
 }
 
 jstring JNICALL get_version(JNIEnv *env, jclass) {
-  MvrString version = mvr_string_with_format("%d.%d.%d", 1, 0, 0);
+  // The project's version, from the build.
+  MvrString version = mvr_string_with_format("%d.%d.%d", MVR_VERSION_MAJOR, MVR_VERSION_MINOR, MVR_VERSION_PATCH);
   if (!version.cstr) {
     jni_throw_out_of_memory(env, "the version text");
     return nullptr;

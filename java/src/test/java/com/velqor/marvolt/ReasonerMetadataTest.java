@@ -9,7 +9,8 @@ class ReasonerMetadataTest {
     @Test
     void namesTheEngineAndItsVersion() {
         assertEquals("Marvolt", ReasonerMetadata.Native.getName());
-        assertEquals("1.0.0", ReasonerMetadata.Native.getVersion());
+        // The build's project version, which the test run passes in.
+        assertEquals(System.getProperty("marvolt.version"), ReasonerMetadata.Native.getVersion());
         assertEquals(0L, ReasonerMetadata.Native.getMaxRSS());
     }
 

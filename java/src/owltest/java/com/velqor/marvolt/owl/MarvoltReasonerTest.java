@@ -174,7 +174,8 @@ class MarvoltReasonerTest {
         assertEquals("Marvolt", reasoner.getReasonerName());
         assertEquals(com.velqor.marvolt.ReasonerMetadata.name(), new MarvoltReasonerFactory().getReasonerName());
         var v = reasoner.getReasonerVersion();
-        assertEquals(java.util.List.of(1, 0, 0), java.util.List.of(v.getMajor(), v.getMinor(), v.getPatch()));
+        assertEquals(System.getProperty("marvolt.version"), v.getMajor() + "." + v.getMinor() + "." + v.getPatch(),
+                     "the build's project version");
         assertEquals(Set.of(InferenceType.CLASS_HIERARCHY), reasoner.getPrecomputableInferenceTypes());
         assertFalse(reasoner.isPrecomputed(InferenceType.CLASS_HIERARCHY));
         reasoner.precomputeInferences(InferenceType.CLASS_HIERARCHY);
