@@ -408,6 +408,9 @@ static bool filler_names_entry(const MvrKb *kb, const MvrSemDesc *filler, const 
 
 static bool gives_way(const MvrKb *kb, const MvrConceptEntry *entry, MvrEntityPtr name) {
   if (mvr::is_defined(&entry->subsumers)) return true;
+  // The names of top's group mean top, which every description holds: kept,
+  // they would put a concept defined as one of them below top.
+  if (entry == mvr_kb_find_concept(kb, kb->vocabulary.top)) return true;
   if (!(entry->subsumers.flags & mvr::kEquivalentToExpression)) return false;
   // A group whose definition names the group again inside a universal filler
   // keeps its names: they are what stops the unfolding from entering that

@@ -76,6 +76,12 @@ const std::vector<Case> &cases() {
        {"concept 10 defined : min 1 5", "concept 11 told 10 : 10", "concept 12 told 11 : 11 !10"},
        {{11, {10}, {11}}, {10, {1}, {10}}},
        {12}},
+      // A ≡ ⊤ (named), D ≡ A, X ⊑ D: D means top, so X lies right below
+      // top, not below a node of D's own.
+      {"defined as a name of top's group",
+       {"concept 10 equiv 1", "concept 11 defined : 10", "concept 12 told 11 : 11"},
+       {{12, {1}, {12}}},
+       {}},
   };
   return table;
 }
