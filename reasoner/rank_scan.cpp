@@ -45,6 +45,8 @@ struct Level {
   uint64_t *lt_implied;  // per at-most record: the same
   uint64_t *touch;       // per atom: the constituents its normal form asks for or restricts
   uint8_t *uv_bottom;    // per universal record: its filler is the bottom form
+  uint32_t *slots[2];    // per handle kind: open addressing over the handles, index + 1 (0 empty)
+  uint32_t slot_mask[2];
   Level **child;         // per universal record: its filler's level
   double max_penalty;    // mvr_sem_desc_abduction_max_penalty of d
   bool unfolded;         // d carries the unfolded mark
@@ -96,29 +98,74 @@ struct Cuts {
 namespace {
 
 // A description as one operand of a matchmaking step: an offer's (level null),
-// a level of the request as it is (cut null), or one with a cut.
+// a level of the request as it is (cut null), or one with a cut. The
+// component vectors are looked up once.
 struct Side {
-  const MvrSemDesc *d;
+  const MvrEntityPtrVector *handles[2] = {nullptr, nullptr};
+  const MvrCardinalityRoleVector *numbers[2] = {nullptr, nullptr};
+  const MvrUniversalRoleVector *uvs = nullptr;
   const Cut *cut = nullptr;
   const Level *level = nullptr;
 };
 
-inline const MvrEntityPtrVector *handles(const Side &s, Kind k) {
-  if (s.level) return k == kAtoms ? s.level->atoms : s.level->negs;
-  return k == kAtoms ? mvr_sem_desc_get_atoms(s.d) : mvr_sem_desc_get_negs(s.d);
+// The components sit in the table in kind order, one entry per presence bit.
+Side side_of(const MvrSemDesc *d) {
+  Side s;
+  const uint8_t bits = d->header;
+  MvrSemDescComponent *c = d->components;
+  if (bits & kind_bit(DescKind::atoms)) s.handles[0] = &(c++)->handles;
+  if (bits & kind_bit(DescKind::negs)) s.handles[1] = &(c++)->handles;
+  if (bits & kind_bit(DescKind::gts)) s.numbers[0] = &(c++)->cardinalities;
+  if (bits & kind_bit(DescKind::lts)) s.numbers[1] = &(c++)->cardinalities;
+  if (bits & kind_bit(DescKind::uvs)) s.uvs = &c->universals;
+  return s;
 }
-inline const MvrCardinalityRoleVector *numbers(const Side &s, Kind k) {
-  if (s.level) return k == kGts ? s.level->gts : s.level->lts;
-  return k == kGts ? mvr_sem_desc_get_gts(s.d) : mvr_sem_desc_get_lts(s.d);
+
+Side side_of(const Level *l, const Cut *cut) {
+  Side s;
+  s.handles[0] = l->atoms;
+  s.handles[1] = l->negs;
+  s.numbers[0] = l->gts;
+  s.numbers[1] = l->lts;
+  s.uvs = l->uvs;
+  s.cut = cut;
+  s.level = l;
+  return s;
 }
-inline const MvrUniversalRoleVector *universals(const Side &s) {
-  return s.level ? s.level->uvs : mvr_sem_desc_get_uvs(s.d);
-}
+
+inline const MvrEntityPtrVector *handles(const Side &s, Kind k) { return s.handles[k]; }
+inline const MvrCardinalityRoleVector *numbers(const Side &s, Kind k) { return s.numbers[k - kGts]; }
+inline const MvrUniversalRoleVector *universals(const Side &s) { return s.uvs; }
 inline bool kept(const Side &s, Kind k, uint32_t i) {
   return !s.cut || !test_bit(s.cut->removed, s.level->off[k] + i);
 }
 
 inline uint32_t size_of(const MvrEntityPtrVector *v) { return v ? v->count : 0; }
+
+inline uint32_t slot_of(MvrEntityPtr h, uint32_t mask) {
+  return static_cast<uint32_t>((h * 0x9E3779B97F4A7C15u) >> 40) & mask;
+}
+
+// The position of handle h among the level's handles of kind k, or
+// MVR_NOT_FOUND.
+inline uint32_t find_handle(const Level &l, Kind k, MvrEntityPtr h) {
+  const uint32_t *t = l.slots[k];
+  const uint32_t mask = l.slot_mask[k];
+  const MvrEntityPtrVector *v = k == kAtoms ? l.atoms : l.negs;
+  for (uint32_t i = slot_of(h, mask);; i = (i + 1) & mask) {
+    uint32_t at = t[i];
+    if (at == 0) return MVR_NOT_FOUND;
+    if (v->storage[at - 1] == h) return at - 1;
+  }
+}
+
+// Bits [off, off + n) of a bit row, n <= 64, as one word.
+inline uint64_t bits_at(const uint64_t *row, uint32_t off, uint32_t n) {
+  if (n == 0) return 0;
+  uint64_t lo = row[off >> 6] >> (off & 63);
+  if ((off & 63) + n > 64) lo |= row[(off >> 6) + 1] << (64 - (off & 63));
+  return n == 64 ? lo : lo & ((uint64_t{1} << n) - 1);
+}
 inline uint32_t size_of(const MvrCardinalityRoleVector *v) { return v ? v->count : 0; }
 inline uint32_t size_of(const MvrUniversalRoleVector *v) { return v ? v->count : 0; }
 
@@ -149,6 +196,10 @@ bool has_some(const Side &s, Kind k) {
 }
 
 bool contains(const Side &s, Kind k, MvrEntityPtr h) {
+  if (s.level) {
+    uint32_t i = find_handle(*s.level, k, h);
+    return i != MVR_NOT_FOUND && kept(s, k, i);
+  }
   const MvrEntityPtrVector *v = handles(s, k);
   for (uint32_t i = 0; i < size_of(v); ++i)
     if (v->storage[i] == h && kept(s, k, i)) return true;
@@ -164,11 +215,9 @@ uint32_t number_of(const Side &s, Kind k, MvrEntityPtr role, uint32_t absent) {
 }
 
 Side filler_side(const Side &s, uint32_t u) {
-  const MvrSemDesc *f = universals(s)->storage[u].filler;
-  if (!s.level) return Side{f};
-  const Level *child = s.level->child[u];
+  if (!s.level) return side_of(universals(s)->storage[u].filler);
   const Cut *cut = s.cut && test_bit(s.cut->replaced, s.level->off[kUvs] + u) ? s.cut->child[u] : nullptr;
-  return Side{f, cut, child};
+  return side_of(s.level->child[u], cut);
 }
 
 // The filler of the first kept universal record of role.
@@ -203,7 +252,7 @@ uint32_t constituents(const Side &s) {
 }
 
 double max_penalty(const Side &s) {
-  if (!s.cut) return s.level ? s.level->max_penalty : mvr_sem_desc_abduction_max_penalty(s.d);
+  if (!s.cut && s.level) return s.level->max_penalty;
   uint64_t plain = static_cast<uint64_t>(kept_count(s, kAtoms)) + kept_count(s, kNegs) + kept_count(s, kGts) +
                    kept_count(s, kLts);
   double p = static_cast<double>(plain);
@@ -217,6 +266,14 @@ double max_penalty(const Side &s) {
 
 bool negation_compatible(const Side &x, const Side &y) {
   if (!has_some(y, kNegs)) return true;
+  if (x.level && !y.level && !x.cut) {
+    // The request's atoms against an offer's negations: look the negations
+    // up among the atoms.
+    const MvrEntityPtrVector *negs = handles(y, kNegs);
+    for (uint32_t i = 0; i < size_of(negs); ++i)
+      if (find_handle(*x.level, kAtoms, negs->storage[i]) != MVR_NOT_FOUND) return false;
+    return true;
+  }
   const MvrEntityPtrVector *atoms = handles(x, kAtoms);
   for (uint32_t i = 0; i < size_of(atoms); ++i)
     if (kept(x, kAtoms, i) && contains(y, kNegs, atoms->storage[i])) return false;
@@ -262,12 +319,32 @@ struct Abduced {
   bool any;  // the hypothesis would hold a constituent
 };
 
+// How many of d's kept handles of kind k s lacks.
+uint32_t missing_handles(const Side &s, const Side &d, Kind k) {
+  const MvrEntityPtrVector *v = handles(d, k);
+  const uint32_t n = size_of(v);
+  if (d.level && !s.level && n <= 64) {
+    // A level of the request against an offer: the request's handles the
+    // offer holds, found through the level's table, as a bit set.
+    const MvrEntityPtrVector *supplied = handles(s, k);
+    uint64_t held = 0;
+    for (uint32_t i = 0; i < size_of(supplied); ++i) {
+      uint32_t at = find_handle(*d.level, k, supplied->storage[i]);
+      if (at != MVR_NOT_FOUND) held |= uint64_t{1} << at;
+    }
+    uint64_t keep = n == 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1;
+    if (d.cut) keep &= ~bits_at(d.cut->removed, d.level->off[k], n);
+    return static_cast<uint32_t>(__builtin_popcountll(keep & ~held));
+  }
+  uint32_t missing = 0;
+  for (uint32_t i = 0; i < n; ++i)
+    if (kept(d, k, i) && !contains(s, k, v->storage[i])) ++missing;
+  return missing;
+}
+
 void abduce_handles(const Side &s, const Side &d, Kind k, Abduced &h) {
   if (has_some(s, k)) {
-    const MvrEntityPtrVector *v = handles(d, k);
-    uint32_t missing = 0;
-    for (uint32_t i = 0; i < size_of(v); ++i)
-      if (kept(d, k, i) && !contains(s, k, v->storage[i])) ++missing;
+    uint32_t missing = missing_handles(s, d, k);
     h.penalty += static_cast<double>(missing);
     h.any |= missing > 0;
   } else if (uint32_t n = kept_count(d, k)) {
@@ -368,7 +445,7 @@ uint32_t index_of_uv(const Level &l, MvrEntityPtr role) {
 double contract(const Side &s, const Level &l, Cut &c) {
   for (uint32_t w = 0; w < l.words; ++w) c.removed[w] = c.replaced[w] = 0;
   c.changed = false;
-  const Side k{l.d, &c, &l};
+  const Side k = side_of(&l, &c);
   double p = 0.0;
   if (has_some(s, kNegs) && l.n[kAtoms] > 0)
     for (uint32_t i = 0; i < l.n[kAtoms]; ++i) {
@@ -419,7 +496,7 @@ double contract(const Side &s, const Level &l, Cut &c) {
       Cut &inner = *c.child[u];
       double q = contract(fs, *l.child[u], inner);
       if (!inner.changed) continue;
-      set_bit(constituents(Side{inner.level->d, &inner, inner.level}) == 0 ? c.removed : c.replaced,
+      set_bit(constituents(side_of(inner.level, &inner)) == 0 ? c.removed : c.replaced,
               l.off[kUvs] + u);
       c.changed = true;
       p += q;
@@ -517,6 +594,19 @@ Level *compile_level(Request &q, MvrReasoner *r, const MvrSemDesc *d) {
   l->lt_implied = q.array<uint64_t>(static_cast<size_t>(l->n[kLts]) * w);
   l->uv_bottom = q.array<uint8_t>(l->n[kUvs]);
   l->child = q.array<Level *>(l->n[kUvs]);
+  for (uint32_t k = kAtoms; k <= kNegs; ++k) {
+    uint32_t size = 2;
+    while (size < 2 * l->n[k]) size *= 2;
+    l->slots[k] = q.array<uint32_t>(size);
+    l->slot_mask[k] = size - 1;
+    if (!l->slots[k]) return nullptr;
+    const MvrEntityPtrVector *v = k == kAtoms ? l->atoms : l->negs;
+    for (uint32_t i = 0; i < l->n[k]; ++i) {
+      uint32_t at = slot_of(v->storage[i], size - 1);
+      while (l->slots[k][at]) at = (at + 1) & (size - 1);
+      l->slots[k][at] = i + 1;
+    }
+  }
   if (!l->normal_form || !l->name_flags || !l->below || !l->touch || !l->gt_implied || !l->lt_implied ||
       !l->uv_bottom || !l->child)
     return nullptr;
@@ -644,8 +734,8 @@ void cuts_free(Cuts *cuts) { mem_free(cuts); }
 
 bool score(const Request &q, Cuts &cuts, const MvrSemDesc *offer, Penalties &out) {
   if (!q.simple) return false;
-  const Side s{offer};
-  const Side d{q.top->d, nullptr, q.top};
+  const Side s = side_of(offer);
+  const Side d = side_of(q.top, nullptr);
   if (compatible(s, d, q.bottom)) {
     out.status = MVR_RANK_COMPATIBLE;
     out.give_up = 0.0;
@@ -655,7 +745,7 @@ bool score(const Request &q, Cuts &cuts, const MvrSemDesc *offer, Penalties &out
   }
   Cut &top = cuts.cuts[q.top->index];
   double given_up = contract(s, *q.top, top);
-  const Side k{q.top->d, &top, q.top};
+  const Side k = side_of(q.top, &top);
   // Contraction repairs K against the terminology unless nothing was given
   // up, the terminology cannot clash, or K is compatible with S and closed.
   if (top.changed && !q.clash_free &&

@@ -13,7 +13,9 @@
 #include "containers/alloc.h"
 #include "containers/buffer.h"
 #include "description/sem_desc.h"
+#include "containers/entity_table.h"
 #include "kb/kb.h"
+#include "kb/walk.h"
 #include "reasoner/rank_scan.h"
 #include "reasoner/ranking.h"
 #include "reasoner/reasoner.h"
@@ -42,6 +44,7 @@ struct Scan {
   const MvrSemDesc *empty;  // what a handle that is not loaded stands for
   bool bottom_stays;        // a stored bottom form stays one when normalized again
   const MvrEntityPtr *handles;
+  const MvrIndividualEntry *const *entries;  // by position, for a mask; null for a list
   uint32_t count;
   uint32_t k;                     // heap capacity; every offer is kept when `all` is set
   Key *all;                       // by position, when every offer is kept
@@ -74,8 +77,7 @@ void keep(Worker &w, const Key &key) {
 }
 
 // Scores one offer; false when the services must.
-bool score_one(const Scan &s, scan::Cuts &cuts, uint32_t position, Key &key) {
-  const MvrIndividualEntry *entry = mvr_kb_find_individual(s.kb, s.handles[position]);
+bool score_one(const Scan &s, scan::Cuts &cuts, uint32_t position, const MvrIndividualEntry *entry, Key &key) {
   const MvrSemDesc *d = entry ? entry->description : s.empty;
   // Only a stored normal form is read here: anything else would be written
   // by normalization. A bottom form has lost its unfolded mark; it is read
@@ -99,6 +101,34 @@ bool score_one(const Scan &s, scan::Cuts &cuts, uint32_t position, Key &key) {
   return true;
 }
 
+const MvrIndividualEntry *entry_of(const Scan &s, uint32_t position) {
+  const MvrIndividualEntry *entry =
+      s.entries ? s.entries[position] : mvr_kb_find_individual(s.kb, s.handles[position]);
+  if (entry) __builtin_prefetch(entry);
+  return entry;
+}
+
+void prefetch_description(const MvrSemDesc *d) {
+  __builtin_prefetch(d);
+  __builtin_prefetch(reinterpret_cast<const char *>(d) + 64);
+}
+
+void prefetch_components(const MvrSemDesc *d) {
+  const uint32_t n = component_count(d);
+  for (uint32_t c = 0; c < n; ++c) {
+    const void *storage = d->components[c].handles.storage;  // every kind's vector starts alike
+    __builtin_prefetch(storage);
+  }
+}
+
+void prefetch_fillers(const MvrSemDesc *d) {
+  const MvrSemDescComponent *c = component(d, DescKind::uvs);
+  if (!c) return;
+  for (uint32_t i = 0; i < c->universals.count && i < 4; ++i) {
+    prefetch_description(c->universals.storage[i].filler);
+  }
+}
+
 void run(Worker &w) {
   Scan &s = *w.scan;
   for (;;) {
@@ -107,9 +137,20 @@ void run(Worker &w) {
     if (c >= s.chunks) return;
     uint32_t begin = c * kChunk, end = std::min(s.count, begin + kChunk);
     uint32_t deferred = 0;
+    // The offers' entries and descriptions lie anywhere in memory, so they
+    // are fetched ahead in stages while earlier offers are scored: the entry
+    // 12 places on, its description 8 on, the description's component
+    // storage 4 on and the universal fillers 2 on.
+    const MvrIndividualEntry *ahead[16];
+    for (uint32_t i = begin; i < end && i < begin + 12; ++i) ahead[i & 15] = entry_of(s, i);
     for (uint32_t i = begin; i < end; ++i) {
+      const MvrIndividualEntry *entry = ahead[i & 15];
+      if (i + 12 < end) ahead[(i + 12) & 15] = entry_of(s, i + 12);
+      if (i + 8 < end && ahead[(i + 8) & 15]) prefetch_description(ahead[(i + 8) & 15]->description);
+      if (i + 4 < end && ahead[(i + 4) & 15]) prefetch_components(ahead[(i + 4) & 15]->description);
+      if (i + 2 < end && ahead[(i + 2) & 15]) prefetch_fillers(ahead[(i + 2) & 15]->description);
       Key key;
-      if (score_one(s, *w.cuts, i, key))
+      if (score_one(s, *w.cuts, i, entry, key))
         keep(w, key);
       else
         s.deferred[begin + deferred++] = i;
@@ -144,8 +185,9 @@ struct Call {
 
 // Scores every offer into `best`, the first k of the marketplace order, in
 // order. False when memory runs out.
-bool scan_offers(MvrReasoner *r, const MvrSemDesc *request, const Buffer<MvrEntityPtr> &handles, uint32_t k,
-                 uint32_t threads_asked, Buffer<Key> &best) {
+bool scan_offers(MvrReasoner *r, const MvrSemDesc *request, const Buffer<MvrEntityPtr> &handles,
+                 const Buffer<const MvrIndividualEntry *> &entries, uint32_t k, uint32_t threads_asked,
+                 Buffer<Key> &best) {
   Call call;
   const uint32_t n = handles.size();
   call.request = scan::compile(r, request);
@@ -165,6 +207,7 @@ bool scan_offers(MvrReasoner *r, const MvrSemDesc *request, const Buffer<MvrEnti
   s.bottom_stays = mvr_sem_desc_is_bottom(bottom_form, r->kb->vocabulary.bottom);
   mvr_sem_desc_free(bottom_form);
   s.handles = handles.data();
+  s.entries = entries.size() == n && n ? entries.data() : nullptr;
   s.count = n;
   s.chunks = (n + kChunk - 1) / kChunk;
   const uint32_t threads = thread_count(threads_asked, s.chunks);
@@ -226,12 +269,27 @@ bool scan_offers(MvrReasoner *r, const MvrSemDesc *request, const Buffer<MvrEnti
   return true;
 }
 
+// The individuals matching the mask, in bucket order, with their entries.
+bool collect_by_mask(const MvrKb *kb, uint8_t mask, Buffer<MvrEntityPtr> &handles,
+                     Buffer<const MvrIndividualEntry *> &entries) {
+  const MvrEntityTable *t = kb->individuals;
+  for (uint32_t i = 0; i < t->bucket_count; ++i) {
+    if (!EntityTable::is_live(t, i) || !type_matches(t->values[i], mask)) continue;
+    if (!handles.push(t->keys[i]) || !entries.push(static_cast<const MvrIndividualEntry *>(t->values[i])))
+      return false;
+  }
+  return true;
+}
+
 MvrRanking *rank(MvrReasoner *r, const MvrSemDesc *request, const MvrEntityPtr *offers, size_t offer_count,
                  uint8_t type_mask, const MvrRankOptions *options) {
   if (!r || !request) return nullptr;
   MvrRankOptions opt = options ? *options : MvrRankOptions{0, 1, 0};
   Buffer<MvrEntityPtr> handles;
-  if (!collect_offers(r, offers, offer_count, type_mask, handles)) return nullptr;
+  Buffer<const MvrIndividualEntry *> entries;
+  if (offers ? !collect_offers(r, offers, offer_count, type_mask, handles)
+             : !collect_by_mask(r->kb, type_mask, handles, entries))
+    return nullptr;
   if (mvr::interrupt_pending(r)) return nullptr;
   const uint32_t n = handles.size();
   const uint32_t k = opt.k == 0 || opt.k > n ? n : opt.k;
@@ -243,7 +301,7 @@ MvrRanking *rank(MvrReasoner *r, const MvrSemDesc *request, const MvrEntityPtr *
     if (!best.reserve(k)) return nullptr;
     for (uint32_t i = 0; i < k; ++i) best.push(Key{MVR_RANK_INCONSISTENT_REQUEST, nan, nan, nan, i});
     last_counters = RankCounters{n, 0};
-  } else if (!scan_offers(r, request, handles, k, opt.threads, best)) {
+  } else if (!scan_offers(r, request, handles, entries, k, opt.threads, best)) {
     return nullptr;
   }
 
