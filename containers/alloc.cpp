@@ -1,5 +1,6 @@
 #include "containers/alloc.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -9,6 +10,13 @@ namespace {
 int64_t fail_countdown = -1;  // -1: no injected failure pending
 bool fail_all = false;
 uint64_t alloc_calls = 0;
+std::atomic<uint64_t> failed_calls{0};
+
+// Counts a call that gave no memory.
+inline void *counted(void *p) {
+  if (!p) failed_calls.fetch_add(1, std::memory_order_relaxed);
+  return p;
+}
 
 // Counts the call and says whether it must fail.
 inline bool injected_failure() {
@@ -26,26 +34,26 @@ inline bool injected_failure() {
 }  // namespace
 
 void *mem_alloc(size_t size) {
-  if (injected_failure()) return nullptr;
-  return std::malloc(size ? size : 1);
+  if (injected_failure()) return counted(nullptr);
+  return counted(std::malloc(size ? size : 1));
 }
 
 void *mem_calloc(size_t count, size_t size) {
-  if (injected_failure()) return nullptr;
-  return std::calloc(count ? count : 1, size ? size : 1);
+  if (injected_failure()) return counted(nullptr);
+  return counted(std::calloc(count ? count : 1, size ? size : 1));
 }
 
 void *mem_realloc(void *ptr, size_t size) {
-  if (injected_failure()) return nullptr;
-  return std::realloc(ptr, size ? size : 1);
+  if (injected_failure()) return counted(nullptr);
+  return counted(std::realloc(ptr, size ? size : 1));
 }
 
 void mem_free(void *ptr) { std::free(ptr); }
 
 char *mem_strdup(const char *text) {
-  if (injected_failure()) return nullptr;
+  if (injected_failure()) return static_cast<char *>(counted(nullptr));
   size_t n = std::strlen(text) + 1;
-  char *copy = static_cast<char *>(std::malloc(n));
+  char *copy = static_cast<char *>(counted(std::malloc(n)));
   if (copy) std::memcpy(copy, text, n);
   return copy;
 }
@@ -60,5 +68,7 @@ bool mem_fail_pending() { return fail_countdown >= 0; }
 void mem_fail_always(bool on) { fail_all = on; }
 
 uint64_t mem_alloc_calls() { return alloc_calls; }
+
+uint64_t mem_failed_calls() { return failed_calls.load(std::memory_order_relaxed); }
 
 }  // namespace mvr

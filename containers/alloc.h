@@ -29,5 +29,9 @@ void mem_fail_always(bool on);
 // Number of allocation calls (alloc, calloc, realloc, strdup) made so far,
 // successful or not; benchmarks report allocations per operation from it.
 uint64_t mem_alloc_calls();
+// Number of allocation calls so far that gave no memory (injected or not),
+// counted atomically: a caller whose lower layers drop what they cannot
+// allocate learns from it that its result is incomplete.
+uint64_t mem_failed_calls();
 
 }  // namespace mvr

@@ -1236,8 +1236,10 @@ typedef struct MvrRanking {
  * per occurrence; a handle that is not loaded stands for an empty
  * description), or, when `offers` is NULL, every loaded individual whose type
  * matches type_mask (0 matches none). A new ranking, owned by the caller, or
- * NULL when reasoner or request is NULL or memory runs out (then nothing is
- * leaked). None of this classifies. */
+ * NULL when reasoner or request is NULL, when any allocation fails during the
+ * call (also one the services would drop silently), or when a normal form the
+ * services need passes the size limit (mvr_kb_last_failure says which); then
+ * nothing is leaked. None of this classifies. */
 MVR_API MvrRanking *mvr_reasoner_rank(MvrReasoner *reasoner, const MvrSemDesc *request, const MvrEntityPtr *offers,
                                       size_t offer_count, uint8_t type_mask, const MvrRankOptions *options);
 /* The same with individual `request`'s normal form as the request (an

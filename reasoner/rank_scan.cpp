@@ -6,6 +6,7 @@
 // bit as the services add them up.
 #include "reasoner/rank_scan.h"
 
+#include <initializer_list>
 #include <new>
 
 #include "containers/alloc.h"
@@ -61,6 +62,7 @@ struct Request {
   bool simple = true;        // every level holds each atom, negation and role once per kind
   bool clash_free = false;   // the terminology cannot clash, so contraction never repairs
   bool trust_closed = false; // no top description: normal forms are closed under unfolding
+  bool contraction_fails = false;  // a name's normal form could not be had
   Level *top = nullptr;
   uint32_t levels = 0, words = 0, uvs = 0;
   Buffer<void *> blocks;  // every allocation of the compiled request
@@ -504,23 +506,57 @@ double contract(const Side &s, const Level &l, Cut &c) {
   return p;
 }
 
+// Structural subsumption of d by c (mvr_sem_desc_subsumes), c a normal form
+// as it is.
+bool subsumes(const Side &c, const Side &d, MvrEntityPtr bottom) {
+  if (is_bottom(d, bottom)) return true;
+  for (Kind k : {kAtoms, kNegs}) {
+    const MvrEntityPtrVector *v = handles(c, k);
+    const uint32_t nd = kept_count(d, k);
+    if (size_of(v) > nd) return false;
+    if (nd == 0) continue;
+    for (uint32_t i = 0; i < size_of(v); ++i)
+      if (!contains(d, k, v->storage[i])) return false;
+  }
+  const MvrCardinalityRoleVector *gts = numbers(c, kGts);
+  if (size_of(gts) > kept_count(d, kGts)) return false;
+  for (uint32_t i = 0; i < size_of(gts); ++i)
+    if (number_of(d, kGts, gts->storage[i].role, 0) < gts->storage[i].cardinality) return false;
+  const MvrCardinalityRoleVector *lts = numbers(c, kLts);
+  const uint32_t d_lts = kept_count(d, kLts);
+  if (size_of(lts) > d_lts) return false;
+  for (uint32_t i = 0; i < size_of(lts); ++i)
+    if (number_of(d, kLts, lts->storage[i].role, MVR_UNBOUNDED) > lts->storage[i].cardinality) return false;
+  const MvrUniversalRoleVector *uvs = universals(c);
+  if (size_of(uvs) > uint64_t{kept_count(d, kUvs)} + d_lts) return false;
+  for (uint32_t i = 0; i < size_of(uvs); ++i) {
+    MvrEntityPtr role = uvs->storage[i].role;
+    if (number_of(d, kLts, role, MVR_UNBOUNDED) == 0) continue;
+    Side filler;
+    if (!filler_of(d, role, filler) || !subsumes(side_of(uvs->storage[i].filler), filler, bottom)) return false;
+  }
+  return true;
+}
+
 // Contraction's test that what it keeps needs no repair: every kept name's
 // normal form is known to hold in K without unfolding K again. False when
 // that is not known here (the services then decide).
-bool closed_beside(const Level &l, const Cut *c) {
+bool closed_beside(const Level &l, const Cut *c, MvrEntityPtr bottom) {
   if (!c || !c->changed) return l.self_closed;
   if (!l.unfolded) return false;
+  const Side k = side_of(&l, c);
   for (uint32_t i = 0; i < l.n[kAtoms]; ++i) {
     if (test_bit(c->removed, i) || !l.normal_form[i]) continue;
-    if (l.name_flags[i]) return false;
+    if (l.name_flags[i] & kBottomName) return false;
+    bool test = l.name_flags[i] & kCyclicName;
     const uint64_t *touch = l.touch + static_cast<size_t>(i) * l.words;
-    for (uint32_t w = 0; w < l.words; ++w)
-      if (touch[w] & (c->removed[w] | c->replaced[w])) return false;
+    for (uint32_t w = 0; w < l.words && !test; ++w) test = touch[w] & (c->removed[w] | c->replaced[w]);
+    if (test && !subsumes(side_of(l.normal_form[i]), k, bottom)) return false;
   }
   for (uint32_t u = 0; u < l.n[kUvs]; ++u) {
     if (test_bit(c->removed, l.off[kUvs] + u)) continue;
     const Cut *inner = test_bit(c->replaced, l.off[kUvs] + u) ? c->child[u] : nullptr;
-    if (!closed_beside(*l.child[u], inner)) return false;
+    if (!closed_beside(*l.child[u], inner, bottom)) return false;
   }
   return true;
 }
@@ -684,7 +720,14 @@ Request *compile(MvrReasoner *reasoner, const MvrSemDesc *request) {
   q->bottom = reasoner->kb->vocabulary.bottom;
   q->clash_free = mvr_kb_is_clash_free(reasoner->kb);
   q->trust_closed = !(reasoner->kb->flags & kKbTopDescription);
-  q->top = compile_level(*q, reasoner, request);
+  {
+    // A name whose normal form passed the size limit fails contraction; the
+    // scan then leaves every incompatible offer to the services, which
+    // report it.
+    RequestScope scope(reasoner->kb);
+    q->top = compile_level(*q, reasoner, request);
+    q->contraction_fails = scope.failed();
+  }
   if (!q->top) {
     release(q);
     return nullptr;
@@ -743,19 +786,24 @@ bool score(const Request &q, Cuts &cuts, const MvrSemDesc *offer, Penalties &out
     out.bonus = abduce(d, s).penalty;
     return true;
   }
+  if (q.contraction_fails) return false;
   Cut &top = cuts.cuts[q.top->index];
   double given_up = contract(s, *q.top, top);
   const Side k = side_of(q.top, &top);
   // Contraction repairs K against the terminology unless nothing was given
   // up, the terminology cannot clash, or K is compatible with S and closed.
   if (top.changed && !q.clash_free &&
-      (!q.trust_closed || !compatible(s, k, q.bottom) || !closed_beside(*q.top, &top)))
+      (!q.trust_closed || !compatible(s, k, q.bottom) || !closed_beside(*q.top, &top, q.bottom)))
     return false;
   out.status = MVR_RANK_INCOMPATIBLE;
   out.give_up = given_up;
   out.missing = abduce(s, k).penalty;
   out.bonus = abduce(k, s).penalty;
   return true;
+}
+
+double abduction_penalty(const MvrSemDesc *supply, const MvrSemDesc *demand) {
+  return abduce(side_of(supply), side_of(demand)).penalty;
 }
 
 }  // namespace mvr::scan

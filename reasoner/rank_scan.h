@@ -46,4 +46,8 @@ void cuts_free(Cuts *cuts);
 // only the services can score it.
 bool score(const Request &request, Cuts &cuts, const MvrSemDesc *offer, Penalties &out);
 
+// The penalty of mvr_sem_desc_abduce(supply, demand), without building the
+// hypothesis.
+double abduction_penalty(const MvrSemDesc *supply, const MvrSemDesc *demand);
+
 }  // namespace mvr::scan

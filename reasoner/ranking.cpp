@@ -84,7 +84,8 @@ bool score_one(const Scan &s, scan::Cuts &cuts, uint32_t position, const MvrIndi
   // when normalizing it again is known to give it back.
   bool normal = entry ? mvr_sem_desc_is_normalized(d) : true;
   bool bottom = normal && mvr_sem_desc_is_bottom(d, s.kb->vocabulary.bottom);
-  if (entry && !(normal && (mvr_sem_desc_is_unfolded(d) || (bottom && s.bottom_stays)))) return false;
+  if (entry && (entry->too_large || !(normal && (mvr_sem_desc_is_unfolded(d) || (bottom && s.bottom_stays)))))
+    return false;
   key.position = position;
   if (bottom) {
     const double nan = std::nan("");
@@ -157,6 +158,35 @@ void run(Worker &w) {
     }
     s.deferred_count[c] = deferred;
   }
+}
+
+// Scores one offer with the services, as score_by_services does, but with
+// one contraction and without building hypotheses. False when memory ran out
+// or a normal form passed the size limit.
+bool score_with_services(MvrReasoner *r, const MvrSemDesc *request, uint32_t position, MvrEntityPtr offer,
+                         Key &key) {
+  const double nan = std::nan("");
+  key = Key{MVR_RANK_INCONSISTENT_OFFER, nan, nan, nan, position};
+  ServiceForm supply = ServiceForm::of_individual(r->kb, offer);
+  if (!supply.form) return false;
+  if (!mvr_reasoner_sem_desc_is_satisfiable(r, supply.form)) return true;
+  if (mvr_reasoner_sem_desc_is_compatible(r, supply.form, request)) {
+    key.status = MVR_RANK_COMPATIBLE;
+    key.give_up_penalty = 0.0;
+    key.missing_penalty = scan::abduction_penalty(supply.form, request);
+    key.bonus_penalty = scan::abduction_penalty(request, supply.form);
+    return true;
+  }
+  MvrContractionResult c = mvr_sem_desc_contract(supply.form, request, r);
+  if (c.keep && c.give_up) {
+    key.status = MVR_RANK_INCOMPATIBLE;
+    key.give_up_penalty = c.penalty;
+    key.missing_penalty = scan::abduction_penalty(supply.form, c.keep);
+    key.bonus_penalty = scan::abduction_penalty(c.keep, supply.form);
+  }
+  mvr_sem_desc_free(c.keep);
+  mvr_sem_desc_free(c.give_up);
+  return key.status == MVR_RANK_INCOMPATIBLE;
 }
 
 void *run_thread(void *worker) {
@@ -240,15 +270,13 @@ bool scan_offers(MvrReasoner *r, const MvrSemDesc *request, const Buffer<MvrEnti
   // The offers the scan left, with the services, in the order given.
   uint64_t by_services = 0;
   Worker &main = call.workers[0];
-  const bool consistent = true;
   for (uint32_t c = 0; c < s.chunks; ++c)
     for (uint32_t j = 0; j < s.deferred_count[c]; ++j) {
       uint32_t position = s.deferred[c * kChunk + j];
       if (mvr::interrupt_pending(r)) return false;
-      MvrRankedOffer o;
-      if (!score_by_services(r, request, consistent, handles[position], o)) return false;
-      free_descriptions(o);
-      keep(main, Key{o.status, o.missing_penalty, o.give_up_penalty, o.bonus_penalty, position});
+      Key key;
+      if (!score_with_services(r, request, position, handles[position], key)) return false;
+      keep(main, key);
       ++by_services;
     }
   last_counters = RankCounters{n, by_services};
@@ -284,6 +312,10 @@ bool collect_by_mask(const MvrKb *kb, uint8_t mask, Buffer<MvrEntityPtr> &handle
 MvrRanking *rank(MvrReasoner *r, const MvrSemDesc *request, const MvrEntityPtr *offers, size_t offer_count,
                  uint8_t type_mask, const MvrRankOptions *options) {
   if (!r || !request) return nullptr;
+  // The services drop what they cannot allocate (a hypothesis without the
+  // constituent that found no room); any allocation failing during the call
+  // makes the ranking fail as a whole.
+  const uint64_t failed_before = mem_failed_calls();
   MvrRankOptions opt = options ? *options : MvrRankOptions{0, 1, 0};
   Buffer<MvrEntityPtr> handles;
   Buffer<const MvrIndividualEntry *> entries;
@@ -339,6 +371,10 @@ MvrRanking *rank(MvrReasoner *r, const MvrSemDesc *request, const MvrEntityPtr *
       free_descriptions(built);
     }
     out[ranking->count++] = o;
+  }
+  if (mem_failed_calls() != failed_before) {
+    mvr_ranking_free(ranking);
+    return nullptr;
   }
   return ranking;
 }

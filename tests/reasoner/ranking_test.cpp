@@ -9,6 +9,7 @@
 
 #include "reasoner/reasoner_fixture.h"
 #include "support/desc_text.h"
+#include "support/failing_alloc.h"
 
 namespace mvr::test {
 namespace {
@@ -92,6 +93,51 @@ TEST(Ranking, OfferSetsAndRequestForms) {
   EXPECT_EQ(mvr_reasoner_rank(r.get(), nullptr, kOffers.data(), kOffers.size(), 0, nullptr), nullptr);
   EXPECT_EQ(mvr_reasoner_individual_rank(nullptr, 600, kOffers.data(), kOffers.size(), 0, nullptr), nullptr);
   mvr_ranking_free(nullptr);
+}
+
+// Every allocation of a ranking failing in turn, on two threads, with every
+// description asked for: the ranking is NULL or the one without failures,
+// and nothing leaks (the sanitizer build checks).
+TEST(Ranking, ExhaustedMemoryGivesNull) {
+  TestProvider source = marketplace();
+  ReasonerPtr r = reasoner_of(source);
+  MvrSemDesc *request = parse_description("2 3");
+  mvr_kb_sem_desc_normalize(mvr_reasoner_get_kb(r.get()), request);
+  MvrRankOptions all{3, 2, MVR_RANK_EXPLAIN | MVR_RANK_BONUS};
+  auto text = [](const MvrRanking *ranking) {
+    std::string out;
+    for (size_t i = 0; ranking && i < ranking->count; ++i) {
+      const MvrRankedOffer &o = ranking->offers[i];
+      out += std::to_string(o.offer) + " " + std::to_string(o.status) + " " + std::to_string(o.missing_penalty) +
+             " " + std::to_string(o.give_up_penalty) + " " + std::to_string(o.bonus_penalty) + " [" +
+             describe(o.missing) + "] [" + describe(o.keep) + "] [" + describe(o.give_up) + "] [" +
+             describe(o.bonus) + "]\n";
+    }
+    return out;
+  };
+  RankingPtr expected(mvr_reasoner_rank(r.get(), request, kOffers.data(), kOffers.size(), 0, &all));
+  RankingPtr expected_by_mask(mvr_reasoner_individual_rank(r.get(), 600, nullptr, 0, 1, &all));
+  ASSERT_TRUE(expected && expected_by_mask);
+  int nulls = 0;
+  int failures = for_each_allocation_failure([&](auto) {
+    RankingPtr ranking(mvr_reasoner_rank(r.get(), request, kOffers.data(), kOffers.size(), 0, &all));
+    if (ranking)
+      EXPECT_EQ(text(ranking.get()), text(expected.get()));
+    else
+      ++nulls;
+    RankingPtr by_mask(mvr_reasoner_individual_rank(r.get(), 600, nullptr, 0, 1, &all));
+    if (by_mask)
+      EXPECT_EQ(text(by_mask.get()), text(expected_by_mask.get()));
+    else
+      ++nulls;
+  });
+  EXPECT_GT(failures, 20);
+  EXPECT_GT(nulls, 20);
+  {
+    FailAllAllocations none;
+    EXPECT_EQ(mvr_reasoner_rank(r.get(), request, kOffers.data(), kOffers.size(), 0, &all), nullptr);
+  }
+  mvr_sem_desc_free(request);
 }
 
 }  // namespace
