@@ -1,6 +1,5 @@
 #include "containers/alloc.h"
 
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -10,11 +9,11 @@ namespace {
 int64_t fail_countdown = -1;  // -1: no injected failure pending
 bool fail_all = false;
 uint64_t alloc_calls = 0;
-std::atomic<uint64_t> failed_calls{0};
+thread_local uint64_t failures = 0;
 
-// Counts a call that gave no memory.
+// The result of an allocation call, counted as a failure when null.
 inline void *counted(void *p) {
-  if (!p) failed_calls.fetch_add(1, std::memory_order_relaxed);
+  if (!p) ++failures;
   return p;
 }
 
@@ -69,6 +68,6 @@ void mem_fail_always(bool on) { fail_all = on; }
 
 uint64_t mem_alloc_calls() { return alloc_calls; }
 
-uint64_t mem_failed_calls() { return failed_calls.load(std::memory_order_relaxed); }
+uint64_t mem_failures() { return failures; }
 
 }  // namespace mvr

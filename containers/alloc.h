@@ -29,9 +29,22 @@ void mem_fail_always(bool on);
 // Number of allocation calls (alloc, calloc, realloc, strdup) made so far,
 // successful or not; benchmarks report allocations per operation from it.
 uint64_t mem_alloc_calls();
-// Number of allocation calls so far that gave no memory (injected or not),
-// counted atomically: a caller whose lower layers drop what they cannot
-// allocate learns from it that its result is incomplete.
-uint64_t mem_failed_calls();
+
+// Number of allocation calls that failed on this thread so far (injected or
+// not). Each thread counts its own, since an engine object is used by one
+// thread at a time.
+uint64_t mem_failures();
+
+// Whether an allocation failed on this thread since the watch was made. An
+// operation whose result must be whole or absent watches everything it calls,
+// however deep, including steps that fall back to another way on failure.
+class MemoryWatch {
+ public:
+  MemoryWatch() : start_(mem_failures()) {}
+  bool failed() const { return mem_failures() != start_; }
+
+ private:
+  uint64_t start_;
+};
 
 }  // namespace mvr

@@ -315,7 +315,7 @@ MvrRanking *rank(MvrReasoner *r, const MvrSemDesc *request, const MvrEntityPtr *
   // The services drop what they cannot allocate (a hypothesis without the
   // constituent that found no room); any allocation failing during the call
   // makes the ranking fail as a whole.
-  const uint64_t failed_before = mem_failed_calls();
+  const MemoryWatch watch;
   MvrRankOptions opt = options ? *options : MvrRankOptions{0, 1, 0};
   Buffer<MvrEntityPtr> handles;
   Buffer<const MvrIndividualEntry *> entries;
@@ -372,7 +372,7 @@ MvrRanking *rank(MvrReasoner *r, const MvrSemDesc *request, const MvrEntityPtr *
     }
     out[ranking->count++] = o;
   }
-  if (mem_failed_calls() != failed_before) {
+  if (watch.failed()) {
     mvr_ranking_free(ranking);
     return nullptr;
   }
