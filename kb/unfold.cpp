@@ -35,13 +35,7 @@ bool filler_mentions(const MvrSemDesc *filler, const MvrSemDesc *d) {
   return false;
 }
 
-// Constituents at every depth.
-uint64_t total_size(const MvrSemDesc *d) {
-  uint64_t n = mvr_sem_desc_count(d);
-  const MvrUniversalRoleVector *uvs = mvr_sem_desc_get_uvs(d);
-  for (uint32_t i = 0; uvs && i < uvs->count; ++i) n += total_size(uvs->storage[i].filler);
-  return n;
-}
+uint64_t total_size(const MvrSemDesc *d) { return mvr_sem_desc_total_size(d); }
 
 // The size limit of one normal form while it is built: `size` is at least
 // the number of constituents of `root`, the description of `subject` and
@@ -421,6 +415,13 @@ static bool gives_way(const MvrKb *kb, const MvrConceptEntry *entry, MvrEntityPt
   const MvrConceptEntry *top = mvr_kb_find_concept(kb, kb->vocabulary.top);
   return entry != top && entry != mvr_kb_find_concept(kb, kb->vocabulary.bottom) &&
          !(top && mvr_sem_desc_has_atom(top->description, name));
+}
+
+uint64_t mvr_sem_desc_total_size(const MvrSemDesc *d) {
+  uint64_t n = mvr_sem_desc_count(d);
+  const MvrUniversalRoleVector *uvs = mvr_sem_desc_get_uvs(d);
+  for (uint32_t i = 0; uvs && i < uvs->count; ++i) n += mvr_sem_desc_total_size(uvs->storage[i].filler);
+  return n;
 }
 
 bool mvr_kb_filler_mentions(MvrUniversalRole restriction, const MvrSemDesc *description) {

@@ -19,6 +19,10 @@
 // A description with the unfolded mark is left as it is.
 void mvr_kb_unfold(MvrKb *kb, MvrSemDesc *description, MvrEntityTable *visited);
 
+// The constituents of d at every depth (a universal restriction counts one,
+// and its filler's constituents count too): the measure of the size limit.
+uint64_t mvr_sem_desc_total_size(const MvrSemDesc *d);
+
 // True when the restriction's filler, or any filler nested in it, has an atom
 // that is also an atom of `description`.
 bool mvr_kb_filler_mentions(MvrUniversalRole restriction, const MvrSemDesc *description);

@@ -10,6 +10,7 @@
 #include "support/desc_text.h"
 #include "containers/entity_table.h"
 #include "description/sem_desc.h"
+#include "kb/unfold.h"
 #include "support/failing_alloc.h"
 
 namespace mvr::test {
@@ -38,13 +39,6 @@ ReasonerPtr bounded(TestProvider &source, uint64_t limit) {
   ReasonerPtr r(mvr_reasoner_alloc_with_options(provider, &options));
   mvr_axiom_provider_free(provider);
   return r;
-}
-
-uint64_t total_size(const MvrSemDesc *d) {
-  uint64_t n = mvr_sem_desc_count(d);
-  const MvrUniversalRoleVector *uvs = mvr_sem_desc_get_uvs(d);
-  for (uint32_t i = 0; uvs && i < uvs->count; ++i) n += total_size(uvs->storage[i].filler);
-  return n;
 }
 
 void expect_too_large(const MvrFailure &f, int32_t subject, MvrEntityPtr entity, uint64_t limit) {
@@ -96,7 +90,7 @@ TEST(NormalFormLimit, LazyConceptFormStopsAndNamesTheConcept) {
   const MvrSemDesc *below = mvr_kb_normalized_concept(kb, 15);
   ASSERT_NE(below, nullptr);
   EXPECT_EQ(mvr_kb_last_failure(kb).kind, MVR_FAILURE_NONE);
-  EXPECT_EQ(total_size(below), chain_size(7));
+  EXPECT_EQ(mvr_sem_desc_total_size(below), chain_size(7));
   for (MvrEntityPtr c : Handles{14, 10, 11}) {
     EXPECT_EQ(mvr_kb_normalized_concept(kb, c), nullptr) << c;
     expect_too_large(mvr_kb_last_failure(kb), MVR_FAILURE_SUBJECT_CONCEPT, 14, kLimit);
@@ -111,7 +105,7 @@ TEST(NormalFormLimit, ABoundAboveTheFormLetsItThrough) {
   ReasonerPtr r = bounded(source, chain_size(12));
   const MvrSemDesc *head = mvr_kb_normalized_concept(r->kb, 10);
   ASSERT_NE(head, nullptr);
-  EXPECT_EQ(total_size(head), chain_size(12));
+  EXPECT_EQ(mvr_sem_desc_total_size(head), chain_size(12));
   EXPECT_EQ(mvr_kb_last_failure(r->kb).kind, MVR_FAILURE_NONE);
 }
 

@@ -155,13 +155,13 @@ final class Engine implements AutoCloseable {
 
     /** The failure's message with the class or individual by its short name. */
     String describe(NormalFormTooLargeException e) {
-        String name = switch (e.subject()) {
-            case CONCEPT -> e.entity() == EntityHandles.TOP ? "owl:Thing" : name(mapped.owlClass(e.entity()));
-            case INDIVIDUAL -> name(mapped.individual(e.entity()));
-            case DESCRIPTION -> null;
+        String what = switch (e.subject()) {
+            case CONCEPT -> "class " + (e.entity() == EntityHandles.TOP ? "owl:Thing" : name(mapped.owlClass(e.entity())));
+            case INDIVIDUAL -> "individual " + name(mapped.individual(e.entity()));
+            case DESCRIPTION -> "a description";
         };
-        return new NormalFormTooLargeException(e.subject(), e.entity(), e.size(), e.limit(), name).getMessage()
-            .replace("concept ", "class ");
+        return "the normal form of " + what + " passed the limit of " + e.limit() + " constituents (" + e.size()
+            + " when it stopped)";
     }
 
     /** A node of the taxonomy: equivalent classes, owl:Thing or owl:Nothing first, then by name. */
