@@ -355,35 +355,27 @@ void abduce_handles(const Side &s, const Side &d, Kind k, Abduced &h) {
   }
 }
 
-void abduce_at_least(const Side &s, const Side &d, Abduced &h) {
-  if (has_some(s, kGts)) {
-    const MvrCardinalityRoleVector *v = numbers(d, kGts);
+// Numbers of kind k (at-least or at-most): a demanded number the supply does
+// not meet costs the fraction it misses by; without any number of the kind in
+// the supply, each demanded one costs 1, added at once.
+void abduce_numbers(const Side &s, const Side &d, Kind k, Abduced &h) {
+  if (has_some(s, k)) {
+    const MvrCardinalityRoleVector *v = numbers(d, k);
     for (uint32_t i = 0; i < size_of(v); ++i) {
-      if (!kept(d, kGts, i)) continue;
+      if (!kept(d, k, i)) continue;
       MvrCardinalityRole r = v->storage[i];
-      uint32_t a = number_of(s, kGts, r.role, 0);
-      if (a >= r.cardinality) continue;
+      if (k == kGts) {
+        uint32_t a = number_of(s, kGts, r.role, 0);
+        if (a >= r.cardinality) continue;
+        h.penalty += static_cast<double>(r.cardinality - a) / static_cast<double>(r.cardinality);
+      } else {
+        uint32_t b = number_of(s, kLts, r.role, MVR_UNBOUNDED);
+        if (b <= r.cardinality) continue;
+        h.penalty += b == MVR_UNBOUNDED ? 1.0 : static_cast<double>(b - r.cardinality) / static_cast<double>(b);
+      }
       h.any = true;
-      h.penalty += static_cast<double>(r.cardinality - a) / static_cast<double>(r.cardinality);
     }
-  } else if (uint32_t n = kept_count(d, kGts)) {
-    h.penalty += static_cast<double>(n);
-    h.any = true;
-  }
-}
-
-void abduce_at_most(const Side &s, const Side &d, Abduced &h) {
-  if (has_some(s, kLts)) {
-    const MvrCardinalityRoleVector *v = numbers(d, kLts);
-    for (uint32_t i = 0; i < size_of(v); ++i) {
-      if (!kept(d, kLts, i)) continue;
-      MvrCardinalityRole r = v->storage[i];
-      uint32_t b = number_of(s, kLts, r.role, MVR_UNBOUNDED);
-      if (b <= r.cardinality) continue;
-      h.any = true;
-      h.penalty += b == MVR_UNBOUNDED ? 1.0 : static_cast<double>(b - r.cardinality) / static_cast<double>(b);
-    }
-  } else if (uint32_t n = kept_count(d, kLts)) {
+  } else if (uint32_t n = kept_count(d, k)) {
     h.penalty += static_cast<double>(n);
     h.any = true;
   }
@@ -424,8 +416,8 @@ Abduced abduce(const Side &s, const Side &d) {
   Abduced h{0.0, false};
   abduce_handles(s, d, kAtoms, h);
   abduce_handles(s, d, kNegs, h);
-  abduce_at_least(s, d, h);
-  abduce_at_most(s, d, h);
+  abduce_numbers(s, d, kGts, h);
+  abduce_numbers(s, d, kLts, h);
   abduce_universals(s, d, h);
   return h;
 }
