@@ -1070,9 +1070,13 @@ MVR_API MvrCoverResult mvr_sem_desc_cover(const MvrSemDesc *request, MvrKb *kb);
  * handle that is not a concept of the knowledge base has no node: the
  * callback is never called for it. */
 
-/* Classifies the terminology unless that has been done already. A call that
- * mvr_reasoner_interrupt stops returns with the reasoner unclassified, as
- * when memory runs out. */
+/* Classifies the terminology unless that has been done already. When memory
+ * runs out during the run, a normal form passes the size limit or
+ * mvr_reasoner_interrupt stops it, nothing of the run is kept: the reasoner
+ * stays unclassified (mvr_reasoner_is_classified answers false, which is how
+ * a host sees the failure; mvr_reasoner_last_failure tells the limit and the
+ * interrupt from exhausted memory), the taxonomy stays as it was, and a later
+ * call classifies again from the start. */
 MVR_API void mvr_reasoner_classify(MvrReasoner *reasoner);
 /* Asks the interruptible call running on the reasoner, or the next one to
  * start, to stop: mvr_reasoner_classify and the ranking calls
@@ -1093,16 +1097,24 @@ MVR_API void mvr_reasoner_classify(MvrReasoner *reasoner);
 MVR_API void mvr_reasoner_interrupt(MvrReasoner *reasoner);
 /* Whether a full classification has completed. */
 MVR_API bool mvr_reasoner_is_classified(const MvrReasoner *reasoner);
-/* Whether no named concept is unsatisfiable. Answers from the knowledge base
- * when it can: false when a concept is told equivalent to bottom, true when no
- * told description can clash (no negated atoms, not both at-least and at-most
+/* Whether no named concept is unsatisfiable: mvr_reasoner_coherence is 1
+ * (false also when the run failed). */
+MVR_API bool mvr_reasoner_is_coherent(MvrReasoner *reasoner);
+/* 1 when no named concept is unsatisfiable, 0 when one is, -1 when the run
+ * failed before the answer was found: memory ran out, or a normal form passed
+ * the size limit (mvr_reasoner_last_failure tells which). Answers from the knowledge base when it
+ * can: 0 when a concept is told equivalent to bottom, 1 when no told
+ * description can clash (no negated atoms, not both at-least and at-most
  * restrictions), in both cases without classifying. Otherwise it classifies
  * until the first unsatisfiable concept: a run that meets none completes the
  * classification; one that stops early leaves the reasoner unclassified, and a
- * later classification places every concept. The answer is kept. */
-MVR_API bool mvr_reasoner_is_coherent(MvrReasoner *reasoner);
+ * later classification places every concept. The answer is kept, except -1:
+ * that run changes nothing, and a later call runs again. */
+MVR_API int32_t mvr_reasoner_coherence(MvrReasoner *reasoner);
 /* Classifies if needed, then reports the concept's direct subsumers (all =
- * false) or all its subsumers up to top (all = true). The recursive walk goes
+ * false) or all its subsumers up to top (all = true). When that
+ * classification fails (as mvr_reasoner_classify can) the callback is never called and the reasoner
+ * stays unclassified (as after mvr_reasoner_classify). The recursive walk goes
  * depth first and does not suppress repeats: a node reached along two paths is
  * reported, with everything above it, once per path. When the callback
  * returns false the walk of the current node's parents stops and the walk one
@@ -1112,9 +1124,9 @@ MVR_API void mvr_reasoner_iterate_subsumers(MvrReasoner *reasoner, MvrEntityPtr 
 /* The same downwards: direct subsumees, or all subsumees down to bottom. */
 MVR_API void mvr_reasoner_iterate_subsumed(MvrReasoner *reasoner, MvrEntityPtr concept_ptr, bool all,
                                            const MvrEntityIterator *iterator);
-/* Classifies if needed, then reports the representative of the concept's node
- * and then the node's other handles (the concept itself among them); stops at
- * the first false. */
+/* Classifies if needed (failing as above), then reports the
+ * representative of the concept's node and then the node's other handles (the
+ * concept itself among them); stops at the first false. */
 MVR_API void mvr_reasoner_iterate_equivalents(MvrReasoner *reasoner, MvrEntityPtr concept_ptr,
                                               const MvrEntityIterator *iterator);
 /* ==== Matchmaking services of the reasoner ====

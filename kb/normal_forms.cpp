@@ -1,6 +1,7 @@
 // Normal forms against the terminology: of a stored concept, of a stored
 // individual and of a caller's description. Stored descriptions are rewritten
 // in place once; their marks make every later request a lookup.
+#include "containers/alloc.h"
 #include "description/sem_desc.h"
 #include "kb/kb.h"
 #include "kb/unfold.h"
@@ -18,8 +19,12 @@ MvrSemDesc *mvr_kb_normalized_concept(MvrKb *kb, MvrEntityPtr concept_ptr) {
   // drops it again when the concept is defined). The top concept and the
   // concepts sharing its entry get no atom of their own: their normal form is
   // what the terminology tells about top, which every concept has.
+  const mvr::MemoryWatch memory;
   if (!mvr_sem_desc_is_unfolded(d) && entry != mvr_kb_find_concept(kb, kb->vocabulary.top))
     mvr_sem_desc_add_atom(d, concept_ptr);
+  // Without its own name the form is not the concept's: computed again next
+  // time.
+  if (memory.failed()) return d;
   mvr_kb_unfold_and_normalize_as(kb, d, MVR_FAILURE_SUBJECT_CONCEPT, concept_ptr);
   return request.failed() ? nullptr : d;
 }

@@ -291,11 +291,14 @@ bool expand_named(MvrKb *kb, MvrEntityPtr name, MvrConceptEntry *entry, MvrEntit
   if (!visited || uhset_insert_MvrEntityTable(visited, name, nullptr) != 1) return false;
   MvrSemDesc *e = entry->description;
   if (mvr_sem_desc_is_unfolded(e)) return false;
+  // A description that lost its own name (or anything else for want of
+  // memory) is not the concept's expansion.
+  const mvr::MemoryWatch memory;
   mvr_sem_desc_add_atom(e, name);
   // The concept's own normal form, bounded on its own.
   Budget own = budget_for(kb, e, MVR_FAILURE_SUBJECT_CONCEPT, name);
   if (grow(&own, 0)) unfold(kb, e, visited, path, nullptr, &own);
-  if (mvr_kb_request_failed(kb) ||
+  if (mvr_kb_request_failed(kb) || memory.failed() ||
       (!mvr_subsumers_is_synonym(&entry->subsumers) && (entry->subsumers.flags & mvr::kCycle)))
     mvr_sem_desc_set_marks(e, false);
   return true;
@@ -454,6 +457,9 @@ namespace {
 void unfold(MvrKb *kb, MvrSemDesc *d, MvrEntityTable *visited, const UnfoldPath *outer, const RolePath *roles,
             Budget *budget) {
   if (mvr_sem_desc_is_unfolded(d) || mvr_kb_request_failed(kb)) return;
+  // An allocation that fails anywhere below (a lost conjunct, a name not
+  // expanded) leaves the expansion incomplete, see the end.
+  const mvr::MemoryWatch memory;
   // A normalized bottom form is final: unfolding its bottom atom adds nothing
   // and would only put back the unfolded mark that the clash cleared (bottom's
   // own description, asked for again, gains no atom that clears the marks).
@@ -517,16 +523,20 @@ void unfold(MvrKb *kb, MvrSemDesc *d, MvrEntityTable *visited, const UnfoldPath 
         HandleVec::index_of(&removals, name) == MVR_NOT_FOUND)
       HandleVec::push(&removals, name);
   }
-  for (uint32_t i = 0; i < removals.count; ++i) mvr_sem_desc_remove_atom(d, removals.storage[i]);
+  // A defined name whose definition may not have arrived whole stays, so
+  // that the next unfolding conjoins its definition again.
+  if (!memory.failed())
+    for (uint32_t i = 0; i < removals.count; ++i) mvr_sem_desc_remove_atom(d, removals.storage[i]);
 
   if (snapshot.capacity) mvr::mem_free(snapshot.storage);
   if (removals.capacity) mvr::mem_free(removals.storage);
   uhash_free_MvrEntityTable(atom_set);
   mvr_sem_desc_free(given_here);
-  // Without top's description, or with part of a description still under way
-  // further up, the expansion is not complete: both marks go, so that
-  // neither unfolding nor normalization takes it as done.
-  if (top_under_way || path.partial || mvr_kb_request_failed(kb))
+  // Without top's description, with part of a description still under way
+  // further up, with memory lost on the way or at the size limit, the
+  // expansion is not complete: both marks go, so that neither unfolding nor
+  // normalization takes it as done.
+  if (top_under_way || path.partial || memory.failed() || mvr_kb_request_failed(kb))
     mvr_sem_desc_set_marks(d, false);
   else
     mvr_sem_desc_set_unfolded(d, true);
@@ -572,7 +582,9 @@ void release_too_large(MvrKb *kb) {
 
 }  // namespace
 
-bool mvr_kb_unfold_and_normalize_as(MvrKb *kb, MvrSemDesc *description, int32_t subject, MvrEntityPtr entity) {
+namespace {
+
+bool unfold_and_normalize_as(MvrKb *kb, MvrSemDesc *description, int32_t subject, MvrEntityPtr entity) {
   if (mvr_kb_request_failed(kb)) return false;
   MvrSemDesc *top = top_description(kb);
   const MvrEntityPtr bottom = kb->vocabulary.bottom;
@@ -590,7 +602,12 @@ bool mvr_kb_unfold_and_normalize_as(MvrKb *kb, MvrSemDesc *description, int32_t 
   if (mvr_sem_desc_is_unfolded(description) && mvr_sem_desc_is_normalized(description))
     return mvr_sem_desc_is_satisfiable(description, bottom);
   Budget budget = budget_for(kb, description, subject, entity);
+  const mvr::MemoryWatch unfolding;
   if (grow(&budget, 0) && !mvr_sem_desc_is_unfolded(description)) unfold_once(kb, description, &budget);
+  // An incomplete unfolding is not normalized: a clash found in it (a
+  // defined name kept beside its negation) would turn the description into
+  // the bottom form for good.
+  if (unfolding.failed() && !mvr_kb_request_failed(kb)) return mvr_sem_desc_is_satisfiable(description, bottom);
   const MvrSemDesc *top_form = with_top ? settled_top_form(kb) : nullptr;
   bool satisfiable = true;
   if (!mvr_kb_request_failed(kb) && !mvr_sem_desc_is_normalized(description)) {
@@ -610,6 +627,17 @@ bool mvr_kb_unfold_and_normalize_as(MvrKb *kb, MvrSemDesc *description, int32_t 
   mvr_sem_desc_set_marks(description, false);
   release_too_large(kb);
   return false;
+}
+
+}  // namespace
+
+bool mvr_kb_unfold_and_normalize_as(MvrKb *kb, MvrSemDesc *description, int32_t subject, MvrEntityPtr entity) {
+  const mvr::MemoryWatch memory;
+  bool satisfiable = unfold_and_normalize_as(kb, description, subject, entity);
+  // What a failed allocation left is not the normal form: no mark says it
+  // is, so that the next request computes it again.
+  if (memory.failed()) mvr_sem_desc_set_marks(description, false);
+  return satisfiable;
 }
 
 bool mvr_kb_unfold_and_normalize(MvrKb *kb, MvrSemDesc *description) {

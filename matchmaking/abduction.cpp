@@ -254,9 +254,12 @@ void mvr_sem_desc_append_all_uvs(MvrSemDesc *target, const MvrSemDesc *source) {
 }
 
 MvrAbductionResult mvr_sem_desc_abduce(const MvrSemDesc *supply, const MvrSemDesc *demand) {
+  // A push or copy lost for want of memory would leave H short of what is
+  // missing: such an H is no hypothesis.
+  const mvr::MemoryWatch memory;
   Hypothesis h;
   double penalty = abduce_into(h, supply, demand);
-  return MvrAbductionResult{h.desc ? h.desc : mvr_sem_desc_alloc(), penalty};
+  return mvr::whole_or_none(memory.failed(), MvrAbductionResult{h.desc ? h.desc : mvr_sem_desc_alloc(), penalty});
 }
 
 double mvr_sem_desc_abduction_max_penalty(const MvrSemDesc *desc) {

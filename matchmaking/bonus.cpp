@@ -8,6 +8,7 @@ MvrAbductionResult mvr_sem_desc_bonus(const MvrSemDesc *supply, const MvrSemDesc
   mvr::RequestScope request(mvr_reasoner_get_kb(reasoner));
   const MvrEntityPtr bottom = mvr_reasoner_get_kb(reasoner)->vocabulary.bottom;
   if (mvr_sem_desc_is_compatible(supply, demand, bottom)) return mvr_sem_desc_abduce(demand, supply);
+  // Contraction and abduction each give a whole result or none.
   MvrContractionResult contracted = mvr_sem_desc_contract(supply, demand, reasoner);
   mvr_sem_desc_free(contracted.give_up);
   if (!contracted.keep) return MvrAbductionResult{nullptr, 0.0};

@@ -635,15 +635,15 @@ class KeepCompatible {
 }  // namespace
 
 MvrContractionResult mvr_sem_desc_contract(const MvrSemDesc *supply, const MvrSemDesc *demand, MvrReasoner *reasoner) {
+  // Any allocation lost on the way (a push to G, a filler put back into K, a
+  // normal form or a test of the repair) leaves K and G apart from what
+  // they should be: such a split is no contraction.
+  const mvr::MemoryWatch memory;
   MvrKb *kb = mvr_reasoner_get_kb(reasoner);
   mvr::RequestScope request(kb);
   MvrContractionResult r = contract(reasoner, kb, supply, demand);
-  if (r.keep && r.give_up) KeepCompatible(kb, supply, r.keep).run(demand, r.give_up);
-  // A normal form that passed the size limit leaves the result unfounded.
-  if (request.failed()) {
-    mvr_sem_desc_free(r.keep);
-    mvr_sem_desc_free(r.give_up);
-    return MvrContractionResult{nullptr, nullptr, 0.0};
-  }
-  return r;
+  if (r.keep && r.give_up && !memory.failed() && !request.failed())
+    KeepCompatible(kb, supply, r.keep).run(demand, r.give_up);
+  // A normal form that passed the size limit leaves the result unfounded too.
+  return mvr::whole_or_none(memory.failed() || request.failed(), r);
 }

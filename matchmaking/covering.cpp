@@ -280,24 +280,6 @@ class Lookahead {
   const MvrEntityTable *t_;
 };
 
-}  // namespace
-
-namespace {
-MvrCoverResult cover(const MvrSemDesc *request, MvrKb *kb);
-}  // namespace
-
-MvrCoverResult mvr_sem_desc_cover(const MvrSemDesc *request, MvrKb *kb) {
-  mvr::RequestScope scope(kb);
-  MvrCoverResult result = cover(request, kb);
-  if (!scope.failed()) return result;
-  // A candidate's normal form passed the size limit: no cover is founded.
-  uhash_free_MvrEntityTable(result.selected);
-  mvr_sem_desc_free(result.uncovered);
-  return MvrCoverResult{nullptr, nullptr};
-}
-
-namespace {
-
 MvrCoverResult cover(const MvrSemDesc *request, MvrKb *kb) {
   MvrCoverResult result{uhmap_alloc_MvrEntityTable(), mvr_sem_desc_copy(request)};
   const MvrEntityTable *individuals = kb->individuals;
@@ -358,3 +340,13 @@ MvrCoverResult cover(const MvrSemDesc *request, MvrKb *kb) {
 }
 
 }  // namespace
+
+MvrCoverResult mvr_sem_desc_cover(const MvrSemDesc *request, MvrKb *kb) {
+  // A lost normal form, hypothesis or map entry would stop the choice early
+  // or skew it, and a candidate's normal form that passed the size limit
+  // leaves it unfounded: such a cover is none.
+  const mvr::MemoryWatch memory;
+  mvr::RequestScope scope(kb);
+  MvrCoverResult result = cover(request, kb);
+  return mvr::whole_or_none(memory.failed() || scope.failed(), result);
+}

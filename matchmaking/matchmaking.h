@@ -3,6 +3,7 @@
 // hypotheses. Not exported.
 #pragma once
 
+#include "containers/alloc.h"
 #include "description/sem_desc.h"
 #include "marvolt.h"
 
@@ -51,3 +52,32 @@ double mvr_sem_desc_abduced_max_penalty(const MvrSemDesc *supply, const MvrSemDe
 // result of mvr_sem_desc_remove_uv). When memory runs out the filler is freed
 // and the result is false.
 bool mvr_sem_desc_replace_uv_filler(MvrSemDesc *desc, MvrEntityPtr role, MvrSemDesc *filler);
+
+namespace mvr {
+
+// A result that is whole, or none: when the call `failed` (an allocation
+// failed since its mvr::MemoryWatch was made, wherever it was, a step that
+// worked around it included), or a description of the result is missing,
+// everything the result holds is freed and it comes back with NULL
+// descriptions and penalty 0.
+inline MvrAbductionResult whole_or_none(bool failed, MvrAbductionResult r) {
+  if (!failed && r.hypothesis) return r;
+  mvr_sem_desc_free(r.hypothesis);
+  return MvrAbductionResult{nullptr, 0.0};
+}
+
+inline MvrContractionResult whole_or_none(bool failed, MvrContractionResult r) {
+  if (!failed && r.keep && r.give_up) return r;
+  mvr_sem_desc_free(r.keep);
+  mvr_sem_desc_free(r.give_up);
+  return MvrContractionResult{nullptr, nullptr, 0.0};
+}
+
+inline MvrCoverResult whole_or_none(bool failed, MvrCoverResult r) {
+  if (!failed && r.selected && r.uncovered) return r;
+  uhash_free_MvrEntityTable(r.selected);
+  mvr_sem_desc_free(r.uncovered);
+  return MvrCoverResult{nullptr, nullptr};
+}
+
+}  // namespace mvr

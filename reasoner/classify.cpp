@@ -9,8 +9,8 @@
 // taken from the most specific down, and each one chosen as a parent hides
 // its own ancestors. Nodes without parents go below top, nodes without
 // children above bottom. The run builds a new taxonomy and installs it only
-// when complete, so a run that fails for lack of memory leaves the reasoner
-// as it was.
+// when complete, so a run in which any allocation fails (one that an inner
+// step worked around included) leaves the reasoner as it was.
 #include "reasoner/classify.h"
 
 #include <algorithm>
@@ -62,9 +62,12 @@ class Run {
   explicit Run(MvrReasoner *r) : r_(r) {}
 
   // Builds the classes and their parents, and installs the new taxonomy.
-  // False when memory ran out (the reasoner's taxonomy is unchanged).
+  // False when memory ran out, here or earlier in the run (the reasoner's
+  // taxonomy is unchanged): a lost normal form or subsumer would misplace
+  // concepts.
   bool build() {
-    if (!find_classes() || stop() || !find_ancestors() || stop() || !find_parents() || stop()) return false;
+    if (!find_classes() || stop() || !find_ancestors() || stop() || !find_parents() || stop() || memory_.failed())
+      return false;
     // The taxonomy needs only the classes and their parents: the subsumer
     // lists and ancestor sets go before it is built, which lowers the peak.
     g_.subsumers.release();
@@ -91,6 +94,9 @@ class Run {
         if (mvr_kb_concept_may_clash(r_->kb, g_.handles[i])) ++r_->counters.satisfiability_tests;
     return true;
   }
+
+  // Whether an allocation failed since the run began.
+  bool failed() const { return memory_.failed(); }
 
   // Whether some named concept is unsatisfiable.
   bool incoherent() const {
@@ -261,7 +267,7 @@ class Run {
 
   bool install() {
     MvrTaxonomy *t = mvr_taxonomy_alloc(vocabulary());
-    if (!t || !fill(t)) {
+    if (!t || !fill(t) || memory_.failed()) {
       mvr_taxonomy_free(t);
       return false;
     }
@@ -270,6 +276,7 @@ class Run {
     return true;
   }
 
+  const mvr::MemoryWatch memory_;
   MvrReasoner *r_;
   ConceptGraph g_;
   uint32_t top_ = kNone, bottom_ = kNone;
@@ -282,29 +289,30 @@ class Run {
 
 }  // namespace
 
-bool mvr_reasoner_build_taxonomy(MvrReasoner *r, bool coherence_only, bool interruptible) {
+RunResult mvr_reasoner_build_taxonomy(MvrReasoner *r, bool coherence_only, bool interruptible) {
   if (interruptible) {
     mvr::RequestScope call(r->kb);  // the call's failure, an interrupt among them, starts clear
     r->interruptible = true;
-    bool coherent = r->classification->classified ? mvr_taxonomy_is_coherent(r->taxonomy)
-                                                  : mvr_reasoner_build_taxonomy(r, coherence_only, false);
+    RunResult result = r->classification->classified
+                           ? (mvr_taxonomy_is_coherent(r->taxonomy) ? RunResult::coherent : RunResult::incoherent)
+                           : mvr_reasoner_build_taxonomy(r, coherence_only, false);
     r->interruptible = false;
     mvr::end_interruptible(r, !r->classification->classified && mvr::interrupt_pending(r));
-    return coherent;
+    return result;
   }
   // A normal form that passes the size limit fails collection like exhausted
   // memory; the failure stays readable.
   mvr::RequestScope request(r->kb);
   Run run(r);
-  // Without its working data a run places nothing and leaves the state as it
-  // was, so a later call starts again.
-  if (!run.collect()) return mvr_taxonomy_is_coherent(r->taxonomy);
+  // Without its whole working data a run places nothing and leaves the state
+  // as it was, so a later call starts again.
+  if (!run.collect() || run.failed() || request.failed()) return RunResult::failed;
   if (coherence_only && run.incoherent()) {
     mvr_classification_state_finish(r->classification, false, false);
-    return false;
+    return RunResult::incoherent;
   }
-  if (!run.build()) return mvr_taxonomy_is_coherent(r->taxonomy);
+  if (!run.build() || request.failed()) return RunResult::failed;
   const bool coherent = mvr_taxonomy_is_coherent(r->taxonomy);
   mvr_classification_state_finish(r->classification, true, coherent);
-  return coherent;
+  return coherent ? RunResult::coherent : RunResult::incoherent;
 }

@@ -7,7 +7,9 @@
 
 namespace {
 
+using mvr::MemoryWatch;
 using mvr::ServiceForm;
+using mvr::whole_or_none;
 
 MvrEntityPtr bottom_of(const MvrReasoner *r) { return r->kb->vocabulary.bottom; }
 
@@ -28,9 +30,12 @@ bool mvr_reasoner_individual_is_compatible(MvrReasoner *reasoner, MvrEntityPtr a
   return p.ok() && mvr_sem_desc_is_compatible(p.first.form, p.second.form, bottom_of(reasoner));
 }
 
+// The individual services watch the fetching of the normal forms too: one
+// left incomplete for want of memory gives no result.
 MvrAbductionResult mvr_reasoner_individual_abduce(MvrReasoner *reasoner, MvrEntityPtr a, MvrEntityPtr b) {
+  const MemoryWatch memory;
   FormPair p(reasoner, a, b);
-  return p.ok() ? mvr_sem_desc_abduce(p.first.form, p.second.form) : MvrAbductionResult{nullptr, 0.0};
+  return whole_or_none(memory.failed(), p.ok() ? mvr_sem_desc_abduce(p.first.form, p.second.form) : MvrAbductionResult{});
 }
 
 double mvr_reasoner_individual_max_penalty(MvrReasoner *reasoner, MvrEntityPtr a) {
@@ -39,24 +44,27 @@ double mvr_reasoner_individual_max_penalty(MvrReasoner *reasoner, MvrEntityPtr a
 }
 
 MvrContractionResult mvr_reasoner_individual_contract(MvrReasoner *reasoner, MvrEntityPtr a, MvrEntityPtr b) {
+  const MemoryWatch memory;
   FormPair p(reasoner, a, b);
-  return p.ok() ? mvr_sem_desc_contract(p.first.form, p.second.form, reasoner)
-                : MvrContractionResult{nullptr, nullptr, 0.0};
+  return whole_or_none(memory.failed(), p.ok() ? mvr_sem_desc_contract(p.first.form, p.second.form, reasoner)
+                                      : MvrContractionResult{});
 }
 
 MvrAbductionResult mvr_reasoner_individual_bonus(MvrReasoner *reasoner, MvrEntityPtr a, MvrEntityPtr b) {
+  const MemoryWatch memory;
   FormPair p(reasoner, a, b);
-  return p.ok() ? mvr_sem_desc_bonus(p.first.form, p.second.form, reasoner) : MvrAbductionResult{nullptr, 0.0};
+  return whole_or_none(memory.failed(), p.ok() ? mvr_sem_desc_bonus(p.first.form, p.second.form, reasoner)
+                                      : MvrAbductionResult{});
 }
 
 MvrSemDesc *mvr_reasoner_individual_difference(MvrReasoner *reasoner, MvrEntityPtr a, MvrEntityPtr b) {
-  FormPair p(reasoner, a, b);
-  return p.ok() ? mvr_sem_desc_difference(p.first.form, p.second.form, reasoner) : nullptr;
+  return mvr_reasoner_individual_bonus(reasoner, a, b).hypothesis;
 }
 
 MvrCoverResult mvr_reasoner_individual_covering(MvrReasoner *reasoner, MvrEntityPtr a) {
+  const MemoryWatch memory;
   ServiceForm f = ServiceForm::of_individual(reasoner->kb, a);
-  return f.form ? mvr_sem_desc_cover(f.form, reasoner->kb) : MvrCoverResult{nullptr, nullptr};
+  return whole_or_none(memory.failed(), f.form ? mvr_sem_desc_cover(f.form, reasoner->kb) : MvrCoverResult{});
 }
 
 bool mvr_reasoner_sem_desc_is_compatible(const MvrReasoner *reasoner, const MvrSemDesc *a, const MvrSemDesc *b) {

@@ -10,8 +10,11 @@ namespace {
 
 using mvr::NodeVec;
 
-void ensure_classified(MvrReasoner *r) {
+// Whether the reasoner is classified, after a run when it was not; false
+// when the run ran out of memory.
+bool ensure_classified(MvrReasoner *r) {
   if (!r->classification->classified) mvr_reasoner_build_taxonomy(r, false);
+  return r->classification->classified;
 }
 
 // Calls the callback with the representative of each member in bucket order
@@ -66,7 +69,7 @@ void walk_all(MvrTaxonomyNode *node, const MvrEntityIterator *it, Neighbours nei
 
 template <class Neighbours>
 void iterate(MvrReasoner *r, MvrEntityPtr c, bool all, const MvrEntityIterator *it, Neighbours neighbours) {
-  ensure_classified(r);
+  if (!ensure_classified(r)) return;
   MvrTaxonomyNode *node = mvr_taxonomy_get_node(r->taxonomy, c);
   if (!node) return;
   if (all)
@@ -81,13 +84,15 @@ void mvr_reasoner_classify(MvrReasoner *r) { mvr_reasoner_build_taxonomy(r, fals
 
 bool mvr_reasoner_is_classified(const MvrReasoner *r) { return r->classification->classified; }
 
-bool mvr_reasoner_is_coherent(MvrReasoner *r) {
+int32_t mvr_reasoner_coherence(MvrReasoner *r) {
   uint32_t coherence = r->classification->coherence;
   if (coherence != mvr::kUndetermined) return coherence == mvr::kCoherent;
-  if (mvr_kb_has_bottom_equivalents(r->kb)) return false;
-  if (mvr_kb_is_clash_free(r->kb)) return true;
-  return mvr_reasoner_build_taxonomy(r, true);
+  if (mvr_kb_has_bottom_equivalents(r->kb)) return 0;
+  if (mvr_kb_is_clash_free(r->kb)) return 1;
+  return static_cast<int32_t>(mvr_reasoner_build_taxonomy(r, true));
 }
+
+bool mvr_reasoner_is_coherent(MvrReasoner *r) { return mvr_reasoner_coherence(r) == 1; }
 
 void mvr_reasoner_iterate_subsumers(MvrReasoner *r, MvrEntityPtr c, bool all, const MvrEntityIterator *it) {
   iterate(r, c, all, it, [](const MvrTaxonomyNode *x) { return x->parents; });
@@ -98,7 +103,7 @@ void mvr_reasoner_iterate_subsumed(MvrReasoner *r, MvrEntityPtr c, bool all, con
 }
 
 void mvr_reasoner_iterate_equivalents(MvrReasoner *r, MvrEntityPtr c, const MvrEntityIterator *it) {
-  ensure_classified(r);
+  if (!ensure_classified(r)) return;
   MvrTaxonomyNode *node = mvr_taxonomy_get_node(r->taxonomy, c);
   if (!node || !it->callback(it->context, node->concept_ptr) || !node->equivalents) return;
   const MvrEntityTable *eq = node->equivalents;

@@ -409,5 +409,39 @@ TEST(NormalizedConcept, ExhaustedMemoryLeavesEverythingReleasable) {
   EXPECT_GT(injected, 10);
 }
 
+// A normal form asked for while memory runs out is not kept half done: once
+// memory is back, every concept's normal form is the one computed without
+// failures. Among the faults this catches: a defined name removed after its
+// definition arrived only in part, a concept's own name lost, and a kept
+// defined name clashing with its negation (17) into the bottom form.
+TEST(NormalizedConcept, ExhaustedMemoryLeavesNoPartialNormalForm) {
+  TestProvider source({"concept 10 told 11 : 11 all 5 (12)", "concept 11 : 13 min 1 5", "concept 12 defined : 13 !14",
+                       "concept 13", "concept 14 : 15", "concept 15", "concept 16 defined : 12 11",
+                       "concept 17 : 16 !12", "concept 18 : all 5 (16 all 6 (17))"});
+  const std::vector<MvrEntityPtr> concepts = {10, 11, 12, 13, 14, 15, 16, 17, 18};
+  RecordedProvider recorded(source);
+  LoadedKb reference(recorded.provider());
+  ASSERT_TRUE(reference.loaded());
+  std::vector<std::string> whole;
+  for (MvrEntityPtr c : concepts) whole.push_back(describe(mvr_kb_normalized_concept(reference.kb, c)));
+  int injected = 0;
+  for (int64_t k = 0;; ++k) {
+    LoadedKb loaded(recorded.provider());
+    ASSERT_TRUE(loaded.loaded());
+    bool fired;
+    {
+      FailAllocation guard(k);
+      for (MvrEntityPtr c : concepts) mvr_kb_normalized_concept(loaded.kb, c);
+      fired = guard.fired();
+    }
+    for (size_t i = 0; i < concepts.size(); ++i)
+      EXPECT_EQ(describe(mvr_kb_normalized_concept(loaded.kb, concepts[i])), whole[i])
+          << "concept " << concepts[i] << ", failing allocation " << k;
+    if (!fired) break;
+    ++injected;
+  }
+  EXPECT_GT(injected, 10);
+}
+
 }  // namespace
 }  // namespace mvr::test

@@ -173,14 +173,21 @@ TEST(AbductionAppends, SourceWithoutTheKindLeavesTargetUnchanged) {
 }
 
 // Under every failing allocation abduction neither crashes nor leaks, and
-// what it returns is a well-formed description (or NULL for the result
-// itself).
-TEST(AbductionMemory, SurvivesEveryAllocationFailure) {
+// gives no hypothesis (penalty 0) or the whole one with its penalty.
+TEST(AbductionMemory, GivesTheWholeResultOrNoneUnderEveryAllocationFailure) {
   SemDescPtr supply = parsed("1 !2 min 1 5 max 9 6 all 5 (1 min 1 6) all 6 (2)");
   SemDescPtr demand = parsed("1 3 4 !5 min 3 5 max 2 6 all 5 (2 3 max 1 6 all 6 (1)) all 7 (1 !2 min 1 5)");
-  int failures = mvr::test::for_each_allocation_failure([&](auto) {
+  const Abduced full = abduce(supply.get(), demand.get());
+  const std::string whole = describe(full.hypothesis.get());
+  int failures = mvr::test::for_each_allocation_failure([&](auto fired) {
     MvrAbductionResult r = mvr_sem_desc_abduce(supply.get(), demand.get());
-    if (r.hypothesis) describe(r.hypothesis);
+    if (r.hypothesis) {
+      EXPECT_EQ(describe(r.hypothesis), whole);
+      EXPECT_EQ(r.penalty, full.penalty);
+    } else {
+      EXPECT_TRUE(fired());
+      EXPECT_EQ(r.penalty, 0.0);
+    }
     mvr_sem_desc_free(r.hypothesis);
   });
   EXPECT_GT(failures, 5);

@@ -192,31 +192,63 @@ INSTANTIATE_TEST_SUITE_P(Cases, Bonus,
                                          BonusCase{"!10 15", "10 11", "15 !10", 2.0},
                                          BonusCase{"min 3 5", "min 1 5", "min 3 5", 2.0 / 3.0}));
 
-TEST_F(Terminology, ContractionAndBonusSurviveEveryAllocationFailure) {
+// Under every failing allocation contraction, bonus and difference each give
+// no result (NULL descriptions, penalty 0) or the whole one, and leak
+// nothing; the knowledge base's normal forms they compute on the way stay
+// sound, so a later call gives the whole result again.
+TEST_F(Terminology, ContractionAndBonusGiveTheWholeResultOrNoneUnderEveryAllocationFailure) {
   // The second pair keeps names whose definitions clash, so K gives up more
   // after the passes.
   const char *pairs[][2] = {
       {"!10 11 max 2 5 min 3 6 min 1 7 all 7 (!15 max 1 8)", "10 12 16 !11 13 14 all 7 (15 16 min 2 8 all 9 (10))"},
       {"15 max 1 5 min 1 6 all 6 (15)", "22 19 11 min 3 5 all 6 (18 16)"}};
-  for (const auto &pair : pairs) {
-    SCOPED_TRACE(pair[1]);
-    SemDescPtr supply = normalized(pair[0]), demand = normalized(pair[1]);
-    // Normal forms of the concepts are computed outside the sweep.
-    Contracted full = contract(supply.get(), demand.get());
-    ASSERT_NE(full.give_up, "");
-    int failures = mvr::test::for_each_allocation_failure([&](auto) {
-      MvrContractionResult c = mvr_sem_desc_contract(supply.get(), demand.get(), reasoner.get());
-      if (c.keep) describe(c.keep);
-      if (c.give_up) describe(c.give_up);
-      mvr_sem_desc_free(c.keep);
-      mvr_sem_desc_free(c.give_up);
+  for (bool computed_first : {true, false}) {
+    for (const auto &pair : pairs) {
+      SCOPED_TRACE(pair[1]);
+      SCOPED_TRACE(computed_first ? "normal forms computed first" : "normal forms computed in the sweep");
+      SemDescPtr supply = normalized(pair[0]), demand = normalized(pair[1]);
+      // The whole results, from a reasoner of their own when the concepts'
+      // normal forms are to be computed under the failures.
+      TestProvider other_source = terminology();
+      ReasonerPtr other = mvr::test::reasoner_of(other_source);
+      MvrReasoner *fresh = computed_first ? reasoner.get() : other.get();
+      Contracted full = contract(supply.get(), demand.get());
+      ASSERT_NE(full.give_up, "");
       MvrAbductionResult b = mvr_sem_desc_bonus(supply.get(), demand.get(), reasoner.get());
+      const std::string bonus = describe(b.hypothesis);
+      const double bonus_penalty = b.penalty;
       mvr_sem_desc_free(b.hypothesis);
-    });
-    EXPECT_GT(failures, 10);
-    Contracted again = contract(supply.get(), demand.get());
-    EXPECT_EQ(again.keep, full.keep);
-    EXPECT_EQ(again.give_up, full.give_up);
+      int failures = mvr::test::for_each_allocation_failure([&](auto) {
+        MvrContractionResult c = mvr_sem_desc_contract(supply.get(), demand.get(), fresh);
+        EXPECT_EQ(c.keep == nullptr, c.give_up == nullptr);
+        if (c.keep) {
+          EXPECT_EQ(describe(c.keep), full.keep);
+          EXPECT_EQ(describe(c.give_up), full.give_up);
+          EXPECT_EQ(c.penalty, full.penalty);
+        } else {
+          EXPECT_EQ(c.penalty, 0.0);
+        }
+        mvr_sem_desc_free(c.keep);
+        mvr_sem_desc_free(c.give_up);
+        MvrAbductionResult b = mvr_sem_desc_bonus(supply.get(), demand.get(), fresh);
+        if (b.hypothesis) {
+          EXPECT_EQ(describe(b.hypothesis), bonus);
+          EXPECT_EQ(b.penalty, bonus_penalty);
+        } else {
+          EXPECT_EQ(b.penalty, 0.0);
+        }
+        mvr_sem_desc_free(b.hypothesis);
+        MvrSemDesc *d = mvr_sem_desc_difference(supply.get(), demand.get(), fresh);
+        if (d) EXPECT_EQ(describe(d), bonus);
+        mvr_sem_desc_free(d);
+      });
+      EXPECT_GT(failures, 10);
+      MvrContractionResult again = mvr_sem_desc_contract(supply.get(), demand.get(), fresh);
+      EXPECT_EQ(describe(again.keep), full.keep);
+      EXPECT_EQ(describe(again.give_up), full.give_up);
+      mvr_sem_desc_free(again.keep);
+      mvr_sem_desc_free(again.give_up);
+    }
   }
 }
 

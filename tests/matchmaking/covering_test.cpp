@@ -371,23 +371,45 @@ TEST(CoveringProperties, SignaturesAgreeWithTheTestsTheyStandFor) {
   }
 }
 
-TEST(CoveringMemory, SurvivesEveryAllocationFailure) {
-  Kb k;
-  k.add(100, "1 3 all 5 (1)");
-  k.add(101, "2 min 2 5");
-  k.add(102, "!3 4 max 1 6");
-  k.add(103, "4", 2);
-  SemDescPtr request = normalized("1 2 4 min 1 5 all 5 (1 2)");
-  for (MvrEntityPtr i = 100; i < 104; ++i) mvr_kb_normalized_individual(k.kb, i);
-  Covered full = cover(request.get(), k.kb);
-  int failures = mvr::test::for_each_allocation_failure([&](auto) {
-    MvrCoverResult r = mvr_sem_desc_cover(request.get(), k.kb);
-    if (r.uncovered) describe(r.uncovered);
-    uhash_free_MvrEntityTable(r.selected);
-    mvr_sem_desc_free(r.uncovered);
-  });
-  EXPECT_GT(failures, 3);
-  EXPECT_EQ(cover(request.get(), k.kb).selected, full.selected);
+// Under every failing allocation covering gives no result (both parts NULL)
+// or the whole one, whether the individuals' normal forms were computed
+// before or are computed under the failures.
+TEST(CoveringMemory, GivesTheWholeResultOrNoneUnderEveryAllocationFailure) {
+  for (bool normalized_first : {true, false}) {
+    SCOPED_TRACE(normalized_first ? "individuals normalized first" : "individuals normalized in the sweep");
+    auto load = [](Kb &k) {
+      k.add(100, "1 3 all 5 (1)");
+      k.add(101, "2 min 2 5");
+      k.add(102, "!3 4 max 1 6");
+      k.add(103, "4", 2);
+      k.add(104, "2 4 all 5 (2)");
+    };
+    Kb k, other;
+    load(k);
+    load(other);
+    SemDescPtr request = normalized("1 2 4 min 1 5 all 5 (1 2)");
+    const Covered full = cover(request.get(), other.kb);
+    ASSERT_GE(full.selected.size(), 2u);
+    if (normalized_first)
+      for (MvrEntityPtr i = 100; i < 105; ++i) mvr_kb_normalized_individual(k.kb, i);
+    int failures = mvr::test::for_each_allocation_failure([&](auto) {
+      MvrCoverResult r = mvr_sem_desc_cover(request.get(), k.kb);
+      EXPECT_EQ(r.selected == nullptr, r.uncovered == nullptr);
+      if (r.selected) {
+        std::set<MvrEntityPtr> selected;
+        for (uint32_t i = 0; i < r.selected->bucket_count; ++i)
+          if (mvr::EntityTable::is_live(r.selected, i)) selected.insert(r.selected->keys[i]);
+        EXPECT_EQ(selected, full.selected);
+        EXPECT_EQ(describe(r.uncovered), full.uncovered);
+      }
+      uhash_free_MvrEntityTable(r.selected);
+      mvr_sem_desc_free(r.uncovered);
+    });
+    EXPECT_GT(failures, 3);
+    Covered again = cover(request.get(), k.kb);
+    EXPECT_EQ(again.selected, full.selected);
+    EXPECT_EQ(again.uncovered, full.uncovered);
+  }
 }
 
 }  // namespace

@@ -415,32 +415,98 @@ TEST(Classification, ConceptToldToSubsumeItselfKeepsItsPlace) {
   }
 }
 
-TEST(Classification, ExhaustedMemory) {
+// The taxonomy as the direct iterations report it, concept by concept (which
+// allocate nothing): equivalents, parents and children, each sorted.
+std::string taxonomy_text(MvrReasoner *r, const Handles &concepts) {
+  std::string out;
+  auto add = [&](const char *what, Handles hs) {
+    out += what;
+    for (MvrEntityPtr h : sorted(hs)) out += " " + std::to_string(h);
+  };
+  for (MvrEntityPtr c : concepts) {
+    out += "\n" + std::to_string(c) + ":";
+    add(" =", equivalents(r, c));
+    add(" ^", subsumers(r, c, false));
+    add(" v", subsumed(r, c, false));
+  }
+  return out;
+}
+
+// Under every failing allocation a classification (or a coherence run before
+// it) either completes with the whole taxonomy or leaves the reasoner
+// unclassified with nothing reported; a coherence run that ran out of memory
+// says so (-1) instead of answering. Either way a later call classifies from
+// a sound state: the same taxonomy as without failures. Each attempt starts
+// from a new reasoner, so that the normal forms are computed under the
+// failure too.
+TEST(Classification, ExhaustedMemoryGivesTheWholeTaxonomyOrNone) {
   TestProvider source({"concept 10 told 11 12 : 11 12 !13", "concept 11 told 13 : 13", "concept 12 : min 1 5",
                        "concept 13", "concept 14 equiv 15", "concept 15 equiv 16", "concept 16",
                        "concept 17 told 18 : 18", "concept 18 told 17 : 17 max 2 5",
-                       "concept 20 defined : 13 all 5 (12)", "concept 21 defined : 11 !12"});
+                       "concept 20 defined : 13 all 5 (12)", "concept 21 defined : 11 !12",
+                       "concept 22 : 11 12", "concept 23 defined : 11 12", "concept 24 : min 2 5 max 3 5"});
+  const Handles concepts = {kTop, kBottom, 10, 11, 12, 13, 14, 15, 16, 17, 18, 20, 21, 22, 23, 24};
+  ReasonerPtr reference = reasoner_of(source);
+  ASSERT_NE(reference, nullptr);
+  const int32_t coherence = mvr_reasoner_coherence(reference.get());
+  ASSERT_EQ(coherence, 0);
+  mvr_reasoner_classify(reference.get());
+  const std::string whole = taxonomy_text(reference.get(), concepts);
+  const Handles all_of_10 = subsumers(reference.get(), 10, true);
   int injected = 0;
   for (bool coherence_first : {false, true}) {
+    SCOPED_TRACE(coherence_first ? "coherence first" : "classification only");
     for (int k = 0;; ++k) {
       ReasonerPtr r = reasoner_of(source);
       ASSERT_NE(r, nullptr);
-      bool fired;
+      bool fired, classified;
+      Handles reported;
       {
         FailAllocation guard(k);
-        if (coherence_first) mvr_reasoner_is_coherent(r.get());
+        if (coherence_first) {
+          int32_t c = mvr_reasoner_coherence(r.get());
+          EXPECT_TRUE(c == coherence || c == -1) << c;
+          if (c == -1) EXPECT_FALSE(mvr_reasoner_is_classified(r.get()));
+        }
         mvr_reasoner_classify(r.get());
-        subsumers(r.get(), 10, true);
+        classified = mvr_reasoner_is_classified(r.get());
+        reported = subsumers(r.get(), 10, true);
+        if (!mvr_reasoner_is_classified(r.get())) EXPECT_EQ(reported, Handles{});
         fired = guard.fired();
       }
-      // Whatever a failure cost, classification completes afterwards.
+      if (classified) EXPECT_EQ(taxonomy_text(r.get(), concepts), whole) << "k = " << k;
+      if (!reported.empty()) EXPECT_EQ(reported, all_of_10);
+      // Whatever a failure cost, classification completes afterwards, whole.
       mvr_reasoner_classify(r.get());
       EXPECT_TRUE(mvr_reasoner_is_classified(r.get()));
+      EXPECT_EQ(taxonomy_text(r.get(), concepts), whole) << "k = " << k;
+      EXPECT_EQ(mvr_reasoner_coherence(r.get()), coherence);
       if (!fired) break;
       ++injected;
     }
   }
   EXPECT_GT(injected, 50);
+}
+
+// A coherence question that runs out of memory is not answered: nothing is
+// kept, the reasoner stays unclassified, and asking again runs again.
+TEST(Classification, CoherenceRunOutOfMemoryIsNotAnAnswer) {
+  TestProvider source({"concept 10 : 11 !12", "concept 11 : 12", "concept 12", "concept 13 : min 1 5 max 0 5"});
+  ReasonerPtr r = reasoner_of(source);
+  ASSERT_NE(r, nullptr);
+  {
+    FailAllAllocations none;
+    EXPECT_EQ(mvr_reasoner_coherence(r.get()), -1);
+    EXPECT_FALSE(mvr_reasoner_is_coherent(r.get()));
+    mvr_reasoner_classify(r.get());
+    EXPECT_FALSE(mvr_reasoner_is_classified(r.get()));
+    EXPECT_EQ(subsumed(r.get(), kTop, false), Handles{});
+  }
+  EXPECT_EQ(mvr_reasoner_coherence(r.get()), 0);
+  mvr_reasoner_classify(r.get());
+  EXPECT_TRUE(mvr_reasoner_is_classified(r.get()));
+  EXPECT_TRUE(is_equivalent_of_bottom(r.get(), 10));
+  EXPECT_TRUE(is_equivalent_of_bottom(r.get(), 13));
 }
 
 }  // namespace

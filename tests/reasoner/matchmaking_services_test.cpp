@@ -206,28 +206,55 @@ TEST(MatchmakingServices, CoveringAnIndividualCanChooseItself) {
   mvr_sem_desc_free(c.uncovered);
 }
 
-TEST(MatchmakingServices, ExhaustedMemoryGivesEmptyResultsWithoutLeaks) {
+// Under every failing allocation each individual service gives no result
+// (NULL descriptions) or the whole one, without leaks, also while it
+// computes the individuals' normal forms.
+TEST(MatchmakingServices, ExhaustedMemoryGivesTheWholeResultOrNone) {
+  for (bool normalized_first : {true, false}) {
+    SCOPED_TRACE(normalized_first ? "individuals normalized first" : "individuals normalized in the sweep");
+    TestProvider source = terminology(), other_source = terminology();
+    ReasonerPtr r = reasoner_of(source), other = reasoner_of(other_source);
+    ASSERT_NE(r, nullptr);
+    ASSERT_NE(other, nullptr);
+    if (normalized_first)
+      for (MvrEntityPtr i : {500, 501, 502}) mvr_kb_normalized_individual(r->kb, i);
+    // Each service as text, "none" when it reported exhausted memory.
+    auto results = [](MvrReasoner *x) {
+      auto none_or = [](bool none, std::string s) { return none ? std::string("none") : s; };
+      std::vector<std::string> out;
+      MvrAbductionResult a = mvr_reasoner_individual_abduce(x, kNotLoaded, 500);
+      out.push_back(none_or(!a.hypothesis, text(a)));
+      MvrContractionResult c = mvr_reasoner_individual_contract(x, 501, 500);
+      EXPECT_EQ(c.keep == nullptr, c.give_up == nullptr);
+      out.push_back(none_or(!c.keep, text(c)));
+      MvrAbductionResult b = mvr_reasoner_individual_bonus(x, 501, kNotLoaded);
+      out.push_back(none_or(!b.hypothesis, text(b)));
+      MvrSemDesc *d = mvr_reasoner_individual_difference(x, 500, 501);
+      out.push_back(none_or(!d, text(d)));
+      MvrCoverResult v = mvr_reasoner_individual_covering(x, 500);
+      EXPECT_EQ(v.selected == nullptr, v.uncovered == nullptr);
+      out.push_back(none_or(!v.uncovered, covering_text(v)));
+      return out;
+    };
+    const std::vector<std::string> whole = results(other.get());
+    for (const std::string &w : whole) ASSERT_NE(w, "none");
+    int failures = for_each_allocation_failure([&](auto) {
+      std::vector<std::string> got = results(r.get());
+      for (size_t i = 0; i < got.size(); ++i)
+        if (got[i] != "none") EXPECT_EQ(got[i], whole[i]) << "service " << i;
+      mvr_reasoner_individual_is_compatible(r.get(), kNotLoaded, 500);
+      mvr_reasoner_individual_max_penalty(r.get(), kNotLoaded);
+    });
+    EXPECT_GT(failures, 10);
+    EXPECT_EQ(results(r.get()), whole);
+  }
   TestProvider source = terminology();
   ReasonerPtr r = reasoner_of(source);
-  ASSERT_NE(r, nullptr);
-  for (MvrEntityPtr i : {500, 501, 502}) mvr_kb_normalized_individual(r->kb, i);
-  int failures = for_each_allocation_failure([&](auto) {
-    text(mvr_reasoner_individual_abduce(r.get(), kNotLoaded, 500));
-    text(mvr_reasoner_individual_contract(r.get(), 501, 500));
-    text(mvr_reasoner_individual_bonus(r.get(), 501, kNotLoaded));
-    text(mvr_reasoner_individual_difference(r.get(), 500, 501));
-    covering_text(mvr_reasoner_individual_covering(r.get(), 500));
-    mvr_reasoner_individual_is_compatible(r.get(), kNotLoaded, 500);
-    mvr_reasoner_individual_max_penalty(r.get(), kNotLoaded);
-  });
-  EXPECT_GT(failures, 10);
-  {
-    FailAllAllocations none;
-    MvrAbductionResult a = mvr_reasoner_individual_abduce(r.get(), kNotLoaded, 500);
-    EXPECT_EQ(a.hypothesis, nullptr);
-    EXPECT_EQ(a.penalty, 0.0);
-    EXPECT_FALSE(mvr_reasoner_individual_is_compatible(r.get(), kNotLoaded, 500));
-  }
+  FailAllAllocations none;
+  MvrAbductionResult a = mvr_reasoner_individual_abduce(r.get(), kNotLoaded, 500);
+  EXPECT_EQ(a.hypothesis, nullptr);
+  EXPECT_EQ(a.penalty, 0.0);
+  EXPECT_FALSE(mvr_reasoner_individual_is_compatible(r.get(), kNotLoaded, 500));
 }
 
 }  // namespace
