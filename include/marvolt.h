@@ -18,6 +18,10 @@
  *   - No function throws or logs, and none keeps global state apart from the
  *     per-thread reason of a failed reasoner construction
  *     (mvr_reasoner_alloc_failure); objects are used by one thread at a time.
+ *   - The inferences (abduction, contraction, bonus, difference, covering)
+ *     and classification never give part of a result for want of memory:
+ *     each function states how it reports exhausted memory (NULL
+ *     descriptions, the classified mark, -1), and then leaks nothing.
  */
 #ifndef MARVOLT_H
 #define MARVOLT_H
@@ -579,7 +583,8 @@ MVR_API bool mvr_uv_role_subsumes_sem_desc(MvrUniversalRole u, const MvrSemDesc 
 MVR_API bool mvr_sem_desc_is_compatible(const MvrSemDesc *first, const MvrSemDesc *second, MvrEntityPtr bottom);
 
 /* The result of abduction: a new hypothesis, owned by the caller (free it
- * with mvr_sem_desc_free), and its penalty. */
+ * with mvr_sem_desc_free), and its penalty. A NULL hypothesis (penalty 0)
+ * means that memory ran out: a result is never partial. */
 typedef struct MvrAbductionResult {
   MvrSemDesc *hypothesis;
   double penalty;
@@ -590,8 +595,9 @@ typedef struct MvrAbductionResult {
  * missing (0 for an empty H). A supply with <= 0 R already meets every
  * forall R.F of the demand. Compatible inputs are assumed: clashes are not
  * looked for. The penalty is added up in a fixed order and is reproducible
- * bit for bit. H has both marks clear and shares no filler with the inputs;
- * it is NULL only when memory is exhausted. */
+ * bit for bit. H has both marks clear and shares no filler with the inputs.
+ * When any allocation fails during the call, everything built is freed and
+ * the result is a NULL H with penalty 0. */
 MVR_API MvrAbductionResult mvr_sem_desc_abduce(const MvrSemDesc *supply, const MvrSemDesc *demand);
 /* The penalty of abducing desc against an empty supply: one per atom,
  * negated atom and number restriction, plus each universal filler's own
@@ -989,7 +995,8 @@ MVR_API MvrSemDesc *mvr_reasoner_sem_desc_intersect(const MvrReasoner *reasoner,
 /* The result of contraction: `keep` (K) is a new copy of the demand without
  * what it gives up, `give_up` (G) a new description of what it gives up, both
  * owned by the caller; `penalty` grows with what is given up (0 when G is
- * empty). Both descriptions are NULL only when memory is exhausted. */
+ * empty). Both descriptions are NULL (penalty 0) when memory ran out, and
+ * only then: a result is never partial. */
 typedef struct MvrContractionResult {
   MvrSemDesc *keep;
   MvrSemDesc *give_up;
@@ -1020,16 +1027,22 @@ typedef struct MvrContractionResult {
  * supply does not hold alone). Atoms that are not concepts of the knowledge
  * base are placed below none and imply nothing. The penalty is added up in
  * this order and is reproducible bit for bit. A compatible pair gives K
- * equal to the demand, an empty G and penalty 0; G is empty only then. */
+ * equal to the demand, an empty G and penalty 0; G is empty only then. When
+ * any allocation fails during the call (the normal forms of the
+ * terminology's concepts it computes included), everything built is freed
+ * and both K and G are NULL with penalty 0; the knowledge base keeps no
+ * half-computed normal form. */
 MVR_API MvrContractionResult mvr_sem_desc_contract(const MvrSemDesc *supply, const MvrSemDesc *demand,
                                                    MvrReasoner *reasoner);
 /* What supply offers beyond demand: the abduction of supply against the
  * demand (against what contraction keeps of it when the two clash), the
- * demand in the supply's place. A new hypothesis owned by the caller, NULL
- * only when memory is exhausted, and its penalty. */
+ * demand in the supply's place. A new hypothesis owned by the caller, and its
+ * penalty; when memory runs out during the call, a NULL hypothesis with
+ * penalty 0, nothing leaked. */
 MVR_API MvrAbductionResult mvr_sem_desc_bonus(const MvrSemDesc *supply, const MvrSemDesc *demand,
                                               MvrReasoner *reasoner);
-/* The bonus description alone (new, owned by the caller). */
+/* The bonus description alone (new, owned by the caller); NULL when memory
+ * runs out during the call. */
 MVR_API MvrSemDesc *mvr_sem_desc_difference(const MvrSemDesc *supply, const MvrSemDesc *demand,
                                             MvrReasoner *reasoner);
 
@@ -1037,8 +1050,8 @@ MVR_API MvrSemDesc *mvr_sem_desc_difference(const MvrSemDesc *supply, const MvrS
 /* The result of covering: `selected` maps each chosen individual's handle to
  * its normalized description, which stays the knowledge base's (release only
  * the map, with uhash_free_MvrEntityTable); `uncovered` is the new part of
- * the request no chosen individual provides, owned by the caller. Either is
- * NULL only when memory is exhausted. */
+ * the request no chosen individual provides, owned by the caller. Both are
+ * NULL when memory ran out, and only then: a result is never partial. */
 typedef struct MvrCoverResult {
   MvrEntityTable *selected;
   MvrSemDesc *uncovered;
@@ -1053,7 +1066,8 @@ typedef struct MvrCoverResult {
  * penalty, if that is below the rest's own; the first in bucket order wins a
  * tie. The hypothesis becomes the new rest. Stops when no individual lowers
  * it. The request is only read; the individuals' stored descriptions are
- * normalized in place on first use. */
+ * normalized in place on first use. When any allocation fails during the
+ * call, the map and the rest built so far are freed and both are NULL. */
 MVR_API MvrCoverResult mvr_sem_desc_cover(const MvrSemDesc *request, MvrKb *kb);
 
 /* ==== Classification ====
@@ -1140,8 +1154,10 @@ MVR_API void mvr_reasoner_iterate_equivalents(MvrReasoner *reasoner, MvrEntityPt
  * bottom handle; contraction, bonus and difference the reasoner; covering
  * the knowledge base's individuals. Abduction and maximum penalty ignore the
  * reasoner in their description forms. None of them classifies. When memory
- * for a stand-in runs out, a result holds NULL descriptions (0 penalty,
- * false). */
+ * runs out during abduction, contraction, bonus, difference or covering (for
+ * the individuals' normal forms, a stand-in or the inference itself), the
+ * result holds NULL descriptions and penalty 0, with nothing leaked, as in
+ * the description-level functions; compatibility then answers false. */
 MVR_API bool mvr_reasoner_individual_is_compatible(MvrReasoner *reasoner, MvrEntityPtr a, MvrEntityPtr b);
 MVR_API MvrAbductionResult mvr_reasoner_individual_abduce(MvrReasoner *reasoner, MvrEntityPtr a, MvrEntityPtr b);
 MVR_API double mvr_reasoner_individual_max_penalty(MvrReasoner *reasoner, MvrEntityPtr a);

@@ -40,7 +40,9 @@
  * new throw it too). std::expected is C++23 and absent from g++ 12 in C++20
  * mode, and an exception lets constructors and operators report the failure,
  * which a returned value cannot. Otherwise only the std::vector results
- * (std::bad_alloc) and a walk's callable throw. Code using this header is
+ * (std::bad_alloc), the inferences, classification and the taxonomy walks
+ * (std::bad_alloc where the C call reported exhausted memory) and a walk's
+ * callable throw. Code using this header is
  * built with exceptions enabled; the library itself is not.
  */
 #ifndef MARVOLT_HPP
@@ -933,20 +935,35 @@ class reasoner {
   // Classification and the taxonomy. The walks classify first when needed
   // and report node representatives as the C walks do: all = true goes up
   // (down) to top (bottom) and reports a node once per path reaching it.
-  void classify() noexcept { mvr_reasoner_classify(r_); }
+  // A classification or coherence run that ran out of memory (the reasoner
+  // is left unclassified, the walk reported nothing) throws std::bad_alloc;
+  // a later call runs again.
+  void classify() {
+    mvr_reasoner_classify(r_);
+    // A stop the host asked for (mvr_reasoner_interrupt) is no failure:
+    // is_classified() tells it.
+    if (mvr_reasoner_last_failure(r_).kind != MVR_FAILURE_INTERRUPTED) classified_or_throw();
+  }
   bool is_classified() const noexcept { return mvr_reasoner_is_classified(r_); }
-  bool is_coherent() noexcept { return mvr_reasoner_is_coherent(r_); }
+  bool is_coherent() {
+    int32_t coherence = mvr_reasoner_coherence(r_);
+    if (coherence < 0) throw std::bad_alloc();
+    return coherence == 1;
+  }
   template <class F>
   void for_each_subsumer(entity c, bool all, F &&f) {
     detail::run_walk<MvrEntityIterator>(f, [&](auto *it) { mvr_reasoner_iterate_subsumers(r_, c, all, it); });
+    classified_or_throw();
   }
   template <class F>
   void for_each_subsumed(entity c, bool all, F &&f) {
     detail::run_walk<MvrEntityIterator>(f, [&](auto *it) { mvr_reasoner_iterate_subsumed(r_, c, all, it); });
+    classified_or_throw();
   }
   template <class F>
   void for_each_equivalent(entity c, F &&f) {
     detail::run_walk<MvrEntityIterator>(f, [&](auto *it) { mvr_reasoner_iterate_equivalents(r_, c, it); });
+    classified_or_throw();
   }
   std::vector<entity> subsumers(entity c, bool all = false) {
     return detail::collect([&](auto &&f) { for_each_subsumer(c, all, f); });
@@ -1042,6 +1059,11 @@ class reasoner {
     return ranking::adopt(mvr_reasoner_individual_rank(r_, request, offers, n, mask, &c));
   }
 
+  // After a call that classifies when needed: only exhausted memory leaves
+  // the reasoner unclassified.
+  void classified_or_throw() const {
+    if (!mvr_reasoner_is_classified(r_)) throw std::bad_alloc();
+  }
   MvrReasoner *r_;
 };
 

@@ -2,6 +2,7 @@
 // classification, standard services and matchmaking, with results as handles, truth values, penalties and arrays.
 #include <cstring>
 
+#include "containers/alloc.h"
 #include "containers/entity_table.h"
 #include "jni/binding.h"
 #include "kb/kb.h"
@@ -52,9 +53,14 @@ jlongArray filled_result(JNIEnv *env, const jlong *values, uint32_t n) {
   return a;
 }
 
-// The result records as arrays. When no array can be had, the new
-// descriptions are released, so the failure leaks nothing.
+// The result records as arrays. A record with NULL descriptions is the
+// engine's report of exhausted memory: OutOfMemoryError. When no array can
+// be had, the new descriptions are released, so the failure leaks nothing.
 jlongArray abduction_array(JNIEnv *env, MvrAbductionResult r) {
+  if (!r.hypothesis) {
+    jni_throw_out_of_memory(env, "the hypothesis");
+    return nullptr;
+  }
   const jlong values[2] = {jni_handle(r.hypothesis), penalty_bits(r.penalty)};
   jlongArray a = filled_result(env, values, 2);
   if (!a) mvr_sem_desc_free(r.hypothesis);
@@ -62,6 +68,12 @@ jlongArray abduction_array(JNIEnv *env, MvrAbductionResult r) {
 }
 
 jlongArray contraction_array(JNIEnv *env, MvrContractionResult r) {
+  if (!r.keep || !r.give_up) {
+    mvr_sem_desc_free(r.keep);
+    mvr_sem_desc_free(r.give_up);
+    jni_throw_out_of_memory(env, "the contraction");
+    return nullptr;
+  }
   const jlong values[3] = {jni_handle(r.keep), jni_handle(r.give_up), penalty_bits(r.penalty)};
   jlongArray a = filled_result(env, values, 3);
   if (!a) {
@@ -72,6 +84,12 @@ jlongArray contraction_array(JNIEnv *env, MvrContractionResult r) {
 }
 
 jlongArray covering_array(JNIEnv *env, MvrCoverResult r) {
+  if (!r.selected || !r.uncovered) {
+    uhash_free_MvrEntityTable(r.selected);
+    mvr_sem_desc_free(r.uncovered);
+    jni_throw_out_of_memory(env, "the covering");
+    return nullptr;
+  }
   const MvrEntityTable *map = r.selected;
   uint32_t n = map ? map->count : 0;
   jlongArray a = jni_result_array(env, 2 * n + 1);
@@ -95,14 +113,30 @@ jlongArray covering_array(JNIEnv *env, MvrCoverResult r) {
 }
 
 // A handle list from a vector filled by fill(vector); the vector is released.
+// A list of the taxonomy (`taxonomy`) that lost handles for want of memory,
+// the vector's or the classification's that the walk ran first, is not the
+// taxonomy's: OutOfMemoryError (the reasoner stays unclassified when it was
+// the classification).
 template <class Fill>
-jlongArray handle_list(JNIEnv *env, Fill fill) {
+jlongArray handle_list(JNIEnv *env, Fill fill, bool taxonomy = false) {
+  const mvr::MemoryWatch memory;
   MvrEntityPtrVector *v = vector_alloc_MvrEntityPtr();
-  if (!v) return nullptr;
-  fill(v);
+  if (v) fill(v);
+  if (taxonomy && memory.failed()) {
+    vector_free_MvrEntityPtr(v);
+    jni_throw_out_of_memory(env, "a taxonomy list");
+    return nullptr;
+  }
   jlongArray a = jni_vector_to_long_array(env, v);
   vector_free_MvrEntityPtr(v);
   return a;
+}
+
+// The description a native returns as a handle; NULL (exhausted memory) is
+// OutOfMemoryError.
+jlong new_description(JNIEnv *env, MvrSemDesc *d, const char *what) {
+  if (!d) jni_throw_out_of_memory(env, what);
+  return jni_handle(d);
 }
 
 // A pair list: a new array of 2n elements filled by walk(cursor). The walk
@@ -135,7 +169,11 @@ class Bounded {
  public:
   Bounded(JNIEnv *env, jlong r) : env_(env), kb_(kb(r)), scope_(kb_) {}
   ~Bounded() {
-    if (kb_->failure.kind == MVR_FAILURE_NORMAL_FORM_TOO_LARGE) jni_throw_too_large(env_, kb_->failure);
+    if (kb_->failure.kind != MVR_FAILURE_NORMAL_FORM_TOO_LARGE) return;
+    // The failure result the native already reported as exhausted memory
+    // came from the limit: that is the exception to see.
+    if (env_->ExceptionCheck()) env_->ExceptionClear();
+    jni_throw_too_large(env_, kb_->failure);
   }
   Bounded(const Bounded &) = delete;
   Bounded &operator=(const Bounded &) = delete;
@@ -237,12 +275,16 @@ jlong JNICALL individual_get_desc(JNIEnv *env, jclass, jlong r, jlong i) {
 
 // Classification.
 
-// An interrupted classification throws CancellationException.
+// An interrupted classification throws CancellationException; one that
+// failed otherwise (exhausted memory, or the size limit) leaves the reasoner
+// unclassified: OutOfMemoryError.
 void JNICALL classify(JNIEnv *env, jclass, jlong r) {
   Bounded bounded(env, r);
   mvr_reasoner_classify(reasoner(r));
   if (mvr_reasoner_last_failure(reasoner(r)).kind == MVR_FAILURE_INTERRUPTED)
     jni_throw_new(env, "java/util/concurrent/CancellationException", "the classification was interrupted");
+  else if (!mvr_reasoner_is_classified(reasoner(r)))
+    jni_throw_out_of_memory(env, "the classification");
 }
 
 // Only sets the reasoner's flag: safe from any thread, without the Java lock.
@@ -252,7 +294,9 @@ jboolean JNICALL is_classified(JNIEnv *, jclass, jlong r) { return mvr_reasoner_
 
 jboolean JNICALL is_coherent(JNIEnv *env, jclass, jlong r) {
   Bounded bounded(env, r);
-  return mvr_reasoner_is_coherent(reasoner(r));
+  int32_t coherence = mvr_reasoner_coherence(reasoner(r));
+  if (coherence < 0) jni_throw_out_of_memory(env, "the coherence run");
+  return coherence == 1;
 }
 
 // Descriptions and concepts.
@@ -290,7 +334,7 @@ jlongArray JNICALL get_sub_classes(JNIEnv *env, jclass, jlong r, jlong c, jboole
   return handle_list(env, [&](MvrEntityPtrVector *v) {
     const MvrEntityIterator iterator = {v, jni_collect_handle};
     mvr_reasoner_iterate_subsumed(reasoner(r), entity(c), !direct, &iterator);
-  });
+  }, true);
 }
 
 jlongArray JNICALL get_super_classes(JNIEnv *env, jclass, jlong r, jlong c, jboolean direct) {
@@ -298,7 +342,7 @@ jlongArray JNICALL get_super_classes(JNIEnv *env, jclass, jlong r, jlong c, jboo
   return handle_list(env, [&](MvrEntityPtrVector *v) {
     const MvrEntityIterator iterator = {v, jni_collect_handle};
     mvr_reasoner_iterate_subsumers(reasoner(r), entity(c), !direct, &iterator);
-  });
+  }, true);
 }
 
 jlongArray JNICALL equivalent_classes(JNIEnv *env, jclass, jlong r, jlong c) {
@@ -306,7 +350,7 @@ jlongArray JNICALL equivalent_classes(JNIEnv *env, jclass, jlong r, jlong c) {
   return handle_list(env, [&](MvrEntityPtrVector *v) {
     const MvrEntityIterator iterator = {v, jni_collect_handle};
     mvr_reasoner_iterate_equivalents(reasoner(r), entity(c), &iterator);
-  });
+  }, true);
 }
 
 // Individuals' services.
@@ -353,7 +397,7 @@ jlongArray JNICALL individual_covering(JNIEnv *env, jclass, jlong r, jlong i) {
 
 jlong JNICALL individual_difference(JNIEnv *env, jclass, jlong r, jlong i1, jlong i2) {
   Bounded bounded(env, r);
-  return jni_handle(mvr_reasoner_individual_difference(reasoner(r), entity(i1), entity(i2)));
+  return new_description(env, mvr_reasoner_individual_difference(reasoner(r), entity(i1), entity(i2)), "the difference");
 }
 
 jdouble JNICALL individual_max_penalty(JNIEnv *env, jclass, jlong r, jlong i) {
@@ -388,7 +432,7 @@ jlongArray JNICALL desc_covering(JNIEnv *env, jclass, jlong r, jlong d) {
 
 jlong JNICALL desc_difference(JNIEnv *env, jclass, jlong r, jlong d1, jlong d2) {
   Bounded bounded(env, r);
-  return jni_handle(mvr_sem_desc_difference(desc(d1), desc(d2), reasoner(r)));
+  return new_description(env, mvr_sem_desc_difference(desc(d1), desc(d2), reasoner(r)), "the difference");
 }
 
 jdouble JNICALL desc_max_penalty(JNIEnv *, jclass, jlong d) { return mvr_sem_desc_abduction_max_penalty(desc(d)); }

@@ -25,7 +25,11 @@ import java.util.function.LongFunction;
  * reaches a normal form past the reasoner's size bound
  * {@link NormalFormTooLargeException}, naming the concept or individual. Many threads
  * may share one reasoner: every native call of the process is serialized, and
- * results are copied out before the next call.
+ * results are copied out before the next call. When the engine runs out of
+ * memory, the matchmaking inferences, classification, coherence and the
+ * taxonomy queries throw {@link OutOfMemoryError} rather than return part of
+ * a result; a classification or coherence question so interrupted leaves the
+ * reasoner unclassified, and a later call runs it again.
  *
  * <p>The nested {@link Native} class is the unchecked layer beneath: natives
  * one to one on raw handles, which are not checked; result arrays of length 1
