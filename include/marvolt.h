@@ -995,8 +995,9 @@ MVR_API MvrSemDesc *mvr_reasoner_sem_desc_intersect(const MvrReasoner *reasoner,
 /* The result of contraction: `keep` (K) is a new copy of the demand without
  * what it gives up, `give_up` (G) a new description of what it gives up, both
  * owned by the caller; `penalty` grows with what is given up (0 when G is
- * empty). Both descriptions are NULL (penalty 0) when memory ran out, and
- * only then: a result is never partial. */
+ * empty). Both descriptions are NULL (penalty 0) when the call failed (memory
+ * ran out, or a normal form passed the size limit), and only then: a result
+ * is never partial. */
 typedef struct MvrContractionResult {
   MvrSemDesc *keep;
   MvrSemDesc *give_up;
@@ -1051,7 +1052,8 @@ MVR_API MvrSemDesc *mvr_sem_desc_difference(const MvrSemDesc *supply, const MvrS
  * its normalized description, which stays the knowledge base's (release only
  * the map, with uhash_free_MvrEntityTable); `uncovered` is the new part of
  * the request no chosen individual provides, owned by the caller. Both are
- * NULL when memory ran out, and only then: a result is never partial. */
+ * NULL when the call failed (memory ran out, or a normal form passed the size
+ * limit), and only then: a result is never partial. */
 typedef struct MvrCoverResult {
   MvrEntityTable *selected;
   MvrSemDesc *uncovered;
