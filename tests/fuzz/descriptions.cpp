@@ -120,6 +120,7 @@ bool edit(int op, MvrSemDesc *target, const MvrSemDesc *source, MvrEntityPtr h, 
   return true;
 }
 constexpr int kEdits = 18;
+constexpr uint64_t kMaxSize = 4096;
 
 struct Normalized {
   MvrSemDesc *d;
@@ -239,6 +240,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     MvrEntityPtr h = kVocabulary.atom(in);
     MvrEntityPtr role = kVocabulary.role(in);
     uint32_t n = in.cardinality();
+    // An edit can add its source to the target's root, and the source may be
+    // that root: each such step doubles it, so 48 of them could build 2^48
+    // constituents. An edit that could take the root past kMaxSize is left out.
+    const uint64_t root_size = fuzz::total_size(pool[target.slot]);
+    const uint64_t source_size = fuzz::total_size(resolve(pool[source.slot], source.path));
+    FUZZ_TRACE("edit %d: root of %llu constituents, source of %llu", op,
+               static_cast<unsigned long long>(root_size), static_cast<unsigned long long>(source_size));
+    if (root_size + source_size > kMaxSize) continue;
 
     // The same edit on a copy of the target's root with a separate copy of
     // the source: what the aliased edit must give.
