@@ -7,6 +7,9 @@
 // descriptions, so the loading in progress runs to its end without touching
 // Java; the native that created the provider then undoes it.
 #include "containers/alloc.h"
+#include "containers/entity_table.h"
+#include "containers/vector.h"
+#include "description/sem_desc.h"
 #include "jni/binding.h"
 
 namespace {
@@ -46,6 +49,49 @@ bool read_array_field(JNIEnv *env, jobject object, jfieldID field, Read read) {
 
 MvrSemDesc *convert(JNIEnv *env, jobject object, int depth);
 
+// Adds the handles to d, which holds none of that kind yet, once each and in
+// order. Adding one at a time searches what d holds for every handle, so past
+// a few the repeats are found through a set instead and the new handles are
+// appended; when the set cannot be had, one at a time it is.
+void add_handles(MvrSemDesc *d, mvr::DescKind kind, bool (*add_one)(MvrSemDesc *, MvrEntityPtr),
+                 const jlong *e, jsize n) {
+  constexpr jsize kSearched = 16;
+  MvrEntityTable *seen = n > kSearched ? uhset_alloc_MvrEntityTable() : nullptr;
+  if (seen && uhash_resize_MvrEntityTable(seen, static_cast<uint32_t>(n)) != 0) {
+    uhash_free_MvrEntityTable(seen);
+    seen = nullptr;
+  }
+  jsize i = 0;
+  if (seen) {
+    MvrEntityPtrVector *held = &mvr_sem_desc_ensure_component(d, kind)->handles;
+    for (; i < n; ++i) {
+      int32_t code = uhset_insert_MvrEntityTable(seen, static_cast<MvrEntityPtr>(e[i]), nullptr);
+      if (code < 0) break;
+      if (code == 1 && mvr::Vector<MvrEntityPtrVector>::push(held, static_cast<MvrEntityPtr>(e[i]))) break;
+    }
+    mvr::clear_marks(d, mvr::kBothMarks);
+    uhash_free_MvrEntityTable(seen);
+  }
+  for (; i < n; ++i) add_one(d, static_cast<MvrEntityPtr>(e[i]));
+}
+
+// Puts the converted filler under the role in d, which takes it over: a role
+// d does not restrict yet gets it as it is, without the copy
+// mvr_sem_desc_add_uv makes (one per level would make converting a nest of
+// depth n cost n^2 / 2); on a role d restricts already it merges as there.
+void add_filler(MvrSemDesc *d, MvrEntityPtr role, MvrSemDesc *filler) {
+  const MvrSemDescComponent *c = mvr::component(d, mvr::DescKind::uvs);
+  if (mvr_sem_desc_count(filler) > 0 && (!c || mvr::index_of_role(&c->universals, role) == MVR_NOT_FOUND)) {
+    MvrUniversalRoleVector *v = &mvr_sem_desc_ensure_component(d, mvr::DescKind::uvs)->universals;
+    if (!mvr::Vector<MvrUniversalRoleVector>::push(v, MvrUniversalRole{role, filler})) {
+      mvr::clear_marks(d, mvr::kBothMarks);
+      return;
+    }
+  }
+  mvr_sem_desc_add_uv(d, role, filler);
+  mvr_sem_desc_free(filler);
+}
+
 bool add_universals(JNIEnv *env, MvrSemDesc *d, jobject object, int depth) {
   auto array = static_cast<jobjectArray>(env->GetObjectField(object, jni_members.uv_roles));
   if (!array) return true;
@@ -67,8 +113,7 @@ bool add_universals(JNIEnv *env, MvrSemDesc *d, jobject object, int depth) {
     } else {
       MvrEntityPtr role = static_cast<MvrEntityPtr>(env->GetLongField(element, jni_members.entity_ptr));
       if (MvrSemDesc *filler = convert(env, element, depth + 1)) {
-        mvr_sem_desc_add_uv(d, role, filler);
-        mvr_sem_desc_free(filler);
+        add_filler(d, role, filler);
       } else {
         ok = !env->ExceptionCheck();  // no filler for want of memory: the restriction is lost
       }
@@ -87,18 +132,16 @@ MvrSemDesc *convert(JNIEnv *env, jobject object, int depth) {
   }
   MvrSemDesc *d = mvr_sem_desc_alloc();
   if (!d) return nullptr;
-  auto each = [d](bool (*add)(MvrSemDesc *, MvrEntityPtr)) {
-    return [d, add](const jlong *e, jsize n) {
-      for (jsize i = 0; i < n; ++i) add(d, static_cast<MvrEntityPtr>(e[i]));
-    };
+  auto each = [d](mvr::DescKind kind, bool (*add)(MvrSemDesc *, MvrEntityPtr)) {
+    return [d, kind, add](const jlong *e, jsize n) { add_handles(d, kind, add, e, n); };
   };
   auto pairs = [d](bool (*add)(MvrSemDesc *, MvrEntityPtr, uint32_t)) {
     return [d, add](const jlong *e, jsize n) {
       for (jsize i = 0; i + 1 < n; i += 2) add(d, static_cast<MvrEntityPtr>(e[i]), static_cast<uint32_t>(e[i + 1]));
     };
   };
-  bool ok = read_array_field(env, object, jni_members.atomics, each(mvr_sem_desc_add_atom)) &&
-            read_array_field(env, object, jni_members.negated, each(mvr_sem_desc_add_neg)) &&
+  bool ok = read_array_field(env, object, jni_members.atomics, each(mvr::DescKind::atoms, mvr_sem_desc_add_atom)) &&
+            read_array_field(env, object, jni_members.negated, each(mvr::DescKind::negs, mvr_sem_desc_add_neg)) &&
             read_array_field(env, object, jni_members.gt_roles, pairs(mvr_sem_desc_add_gt)) &&
             read_array_field(env, object, jni_members.lt_roles, pairs(mvr_sem_desc_add_lt)) &&
             add_universals(env, d, object, depth);
@@ -250,6 +293,11 @@ MvrAxiomProvider *jni_axiom_provider_alloc(JNIEnv *env, jobject provider) {
   });
   env->DeleteLocalRef(vocabulary);
   if (!ok) return nullptr;
+  if (top == bottom) {
+    jni_throw_new(env, "java/lang/IllegalArgumentException",
+                  "AxiomProvider.vocabularyPtrs gives %lld as both top and bottom", static_cast<long long>(top));
+    return nullptr;
+  }
 
   auto *c = static_cast<MvrJniProviderContext *>(mvr::mem_alloc(sizeof(MvrJniProviderContext)));
   if (!c) return nullptr;

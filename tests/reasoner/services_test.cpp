@@ -28,6 +28,12 @@ constexpr MvrEntityPtr kTop = 1, kBottom = 2, kUnknown = 99, kOtherUnknown = 98;
 TEST(Reasoner, NoProviderNoReasoner) {
   EXPECT_EQ(mvr_reasoner_alloc(nullptr), nullptr);
   mvr_reasoner_free(nullptr);
+  // One handle as top and bottom: refused before the terminology is read.
+  TestProvider same({"vocabulary 7 7", "concept 10"});
+  MvrAxiomProvider *p = same.provider();
+  EXPECT_EQ(mvr_reasoner_alloc(p), nullptr);
+  EXPECT_EQ(same.calls(), std::vector<std::string>{"vocabulary"});
+  mvr_axiom_provider_free(p);
 }
 
 TEST(Reasoner, OwnsItsKnowledgeBaseAndOutlivesTheProvider) {

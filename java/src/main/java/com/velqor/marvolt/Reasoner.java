@@ -364,7 +364,8 @@ public class Reasoner implements AutoCloseable {
      * (with type 1). The provider is used only during this call, which holds
      * the process-wide lock; it must not call back into the library.
      *
-     * @throws IllegalArgumentException if the provider's vocabulary lacks the top and bottom handles
+     * @throws IllegalArgumentException if the provider's vocabulary lacks the top and bottom handles or
+     *         gives one handle as both
      * @throws IllegalStateException if the engine could not build the reasoner
      * @throws NormalFormTooLargeException if top's normal form, which construction builds, passes the
      *         default bound
@@ -391,6 +392,10 @@ public class Reasoner implements AutoCloseable {
         long[] vocabulary = provider.vocabularyPtrs;
         if (vocabulary == null || vocabulary.length < 2) {
             throw new IllegalArgumentException("the provider's vocabularyPtrs must hold the top and bottom handles");
+        }
+        if (vocabulary[0] == vocabulary[1]) {
+            throw new IllegalArgumentException("the provider's vocabularyPtrs give " + vocabulary[0]
+                    + " as both top and bottom");
         }
         long h;
         RecordingProvider recording = new RecordingProvider(provider);

@@ -39,7 +39,8 @@ final class ProviderFaults {
     static final List<Vocabulary> BAD_VOCABULARIES = List.of(
             new Vocabulary(null, NullPointerException.class, "vocabularyPtrs is null"),
             new Vocabulary(new long[0], IllegalArgumentException.class, "has 0 elements"),
-            new Vocabulary(new long[] {1}, IllegalArgumentException.class, "has 1 elements"));
+            new Vocabulary(new long[] {1}, IllegalArgumentException.class, "has 1 elements"),
+            new Vocabulary(new long[] {1, 1}, IllegalArgumentException.class, "gives 1 as both top and bottom"));
 
     /** A provider of three concepts and three individuals whose answer for the fault's call is replaced. */
     static TestProvider failing(Fault fault) {

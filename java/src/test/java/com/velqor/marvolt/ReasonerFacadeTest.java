@@ -38,6 +38,16 @@ class ReasonerFacadeTest {
     }
 
     @Test
+    void aVocabularyWithoutDistinctTopAndBottomIsRefused() {
+        for (long[] vocabulary : new long[][] {null, {}, {TOP}, {TOP, TOP}}) {
+            TestProvider p = new TestProvider();
+            p.vocabularyPtrs = vocabulary;
+            assertThrows(IllegalArgumentException.class, () -> new Reasoner(p));
+            assertTrue(p.calls.isEmpty());
+        }
+    }
+
+    @Test
     void answersOnConceptsAndIndividuals() {
         assertEquals(TOP, reasoner.top());
         assertEquals(BOTTOM, reasoner.bottom());
