@@ -24,7 +24,9 @@ namespace mvr {
 
 namespace {
 
-RankCounters last_counters{0, 0};
+// Per thread: rankings of different reasoners may run at once on different
+// threads, and each caller reads the counters of its own last call.
+thread_local RankCounters last_counters{0, 0};
 
 // The order key of one scored offer.
 struct Key {

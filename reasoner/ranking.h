@@ -49,7 +49,7 @@ bool collect_offers(MvrReasoner *r, const MvrEntityPtr *offers, size_t count, ui
 MvrRanking *rank_by_services(MvrReasoner *r, const MvrSemDesc *request, const MvrEntityPtr *offers,
                              size_t offer_count, uint8_t type_mask, const MvrRankOptions *options);
 
-// What the last ranking call did, for benchmarks: offers scored, and how many
+// What the calling thread's last ranking did, for benchmarks: offers scored, and how many
 // of them the scan left to the services (contraction's repair against the
 // terminology, or offers not yet in normal form).
 struct RankCounters {
