@@ -1,6 +1,7 @@
 // The ranking call against the offer-by-offer ranking with the matchmaking
 // services, on random terminologies (chains of names, negations, numbers,
-// universal fillers, defined names, unsatisfiable names and told cycles) and
+// universal fillers, defined names, told subsumers, a described top,
+// unsatisfiable names and told cycles) and
 // random offers (clashing, inconsistent, not loaded): the same offers in the
 // same order with the same status, penalties equal bit for bit, and the same
 // descriptions, for requests given as descriptions and as individuals, list
@@ -82,9 +83,14 @@ Market random_market(uint64_t seed, uint32_t offers) {
     RandomSemDesc random(rng(), shape);
     std::string line = "concept " + std::to_string(c);
     if (below(5) == 0) line += " defined";
+    if (c > 1 && below(4) == 0) line += " told " + std::to_string(1 + below(c - 1));
     std::string text = c > 1 || cycles ? describe(random.next().get()) : "";
     m.lines.push_back(line + (text.empty() ? "" : " : " + text));
   }
+  // Top with a description, as property ranges give it: every name and
+  // offer meets it.
+  if (seed % 5 == 2) m.lines.push_back("concept 1000 : all 10" + std::to_string(1 + below(4)) + " (" +
+                                       std::to_string(1 + below(kConcepts)) + ")");
   RandomSemDescShape shape;
   shape.concepts = kConcepts + 2;  // 15 and 16 are not concepts
   shape.roles = 4;
