@@ -112,7 +112,8 @@ public final class FragmentMapper {
         return new FragmentMapper(ontology, options).run();
     }
 
-    private Imports imports() {
+    /** Whether imported ontologies are mapped too. */
+    Imports imports() {
         return options.imports() ? Imports.INCLUDED : Imports.EXCLUDED;
     }
 

@@ -28,6 +28,7 @@ public final class MappedOntology {
     private final Terminology terminology;
     private final FragmentReport report;
     private final OWLDataFactory factory = OWLManager.getOWLDataFactory();
+    private EntityNames names;
 
     MappedOntology(OWLOntology ontology, FragmentMapper mapper, EntityHandles handles, Terminology terminology,
                    FragmentReport report) {
@@ -47,6 +48,22 @@ public final class MappedOntology {
         return handles;
     }
 
+    /**
+     * The display names of the ontology's entities ({@link EntityNames}: short
+     * names where unique), made on first use from the signature that was mapped.
+     */
+    public synchronized EntityNames names() {
+        if (names == null) {
+            names = EntityNames.of(ontology, mapper.imports());
+        }
+        return names;
+    }
+
+    /** The display name of a handle's entity ({@link #names()}). */
+    public String name(long handle) {
+        return names().name(handles.iri(handle));
+    }
+
     /** Concepts (top and bottom first) and individuals as the engine reads them. */
     public Terminology terminology() {
         return terminology;
@@ -61,7 +78,7 @@ public final class MappedOntology {
         return terminology.axiomProvider();
     }
 
-    /** A string provider giving each handle its IRI and its short name. */
+    /** A string provider giving each handle its IRI and, as its short string, its display name ({@link #name}). */
     public StringProvider stringProvider() {
         return new StringProvider() {
             @Override
@@ -71,7 +88,7 @@ public final class MappedOntology {
 
             @Override
             public String getShortString(long entityPtr) {
-                return handles.shortName(entityPtr);
+                return name(entityPtr);
             }
         };
     }

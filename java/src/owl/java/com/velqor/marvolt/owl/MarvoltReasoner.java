@@ -145,8 +145,8 @@ public final class MarvoltReasoner extends OWLReasonerBase {
         } catch (NormalFormTooLargeException e) {
             throw mapping.named(e);
         }
-        EntityHandles handles = mapping.handles();
-        reasoner.setNames(h -> handles.contains(h) ? handles.shortName(h) : null);
+        MappedOntology named = mapping;
+        reasoner.setNames(h -> named.handles().contains(h) ? named.name(h) : null);
         properties = null;
         emptyProperties = null;
         consistent = null;

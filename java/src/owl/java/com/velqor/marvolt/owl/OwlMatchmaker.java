@@ -9,18 +9,27 @@ import java.util.ArrayList;
 import java.util.List;
 import java.util.Map;
 import java.util.Objects;
+import org.semanticweb.owlapi.model.IRI;
 import org.semanticweb.owlapi.model.OWLClass;
 import org.semanticweb.owlapi.model.OWLClassExpression;
+import org.semanticweb.owlapi.model.OWLEntity;
 import org.semanticweb.owlapi.model.OWLNamedIndividual;
 
 /**
  * Matchmaking on a mapped ontology: offers (individuals) ranked for a request
  * (an individual or a named class), and a request covered by the individuals,
- * with every description as an OWL class expression and its Manchester syntax
- * with short names. Ranking is {@link Matchmaker#top}'s.
+ * with every description as an OWL class expression and its one-line text.
+ * Entities are shown by their display names ({@link MappedOntology#names()}:
+ * the short name where no other entity shares it, else a prefixed name or the
+ * IRI); every result keeps the entities themselves, so their IRIs, beside the
+ * names. Ranking is {@link Matchmaker#top}'s.
  */
 public final class OwlMatchmaker {
-    /** A description as a class expression, its one-line text ({@link #render}), and its penalty (NaN where none applies). */
+    /**
+     * A description as a class expression (whose signature holds the IRIs of
+     * the entities named in the text), its one-line text ({@link #render}),
+     * and its penalty (NaN where none applies).
+     */
     public record Part(OWLClassExpression expression, String manchester, double penalty) {}
 
     /**
@@ -28,12 +37,28 @@ public final class OwlMatchmaker {
      * null. {@code missing} is what the offer lacks (against what the request
      * keeps when incompatible), {@code giveUp} what the request gives up
      * (nothing for a compatible offer), {@code bonus} what the offer adds.
+     * {@code name} is the offer's display name.
      */
     public record Match(OWLNamedIndividual offer, String name, Matchmaker.Status status, Part missing, Part giveUp,
-                        Part bonus) {}
+                        Part bonus) {
+        /** The offer's IRI. */
+        public IRI iri() {
+            return offer.getIRI();
+        }
+    }
 
-    /** A covering: the chosen individuals with their descriptions, in the engine's order, and the uncovered rest with its largest penalty. */
-    public record Cover(List<OWLNamedIndividual> selected, List<Part> descriptions, Part uncovered) {}
+    /**
+     * A covering: the chosen individuals with their descriptions, in the
+     * engine's order, and the uncovered rest with its largest penalty.
+     * {@code names} are the chosen individuals' display names, in the same order.
+     */
+    public record Cover(List<OWLNamedIndividual> selected, List<Part> descriptions, Part uncovered,
+                        List<String> names) {
+        /** The chosen individuals' IRIs, in the order of {@code selected}. */
+        public List<IRI> iris() {
+            return selected.stream().map(OWLNamedIndividual::getIRI).toList();
+        }
+    }
 
     private final MappedOntology mapping;
     private final Reasoner reasoner;
@@ -78,11 +103,16 @@ public final class OwlMatchmaker {
     }
 
     /**
-     * A description on one line in Manchester-like text with short names, as
+     * A description on one line in Manchester-like text with display names, as
      * the command-line tool prints it ({@link DescriptionContent#render}).
      */
     public String render(DescriptionContent d) {
-        return d.render(mapping.handles()::shortName);
+        return d.render(mapping::name);
+    }
+
+    /** The display name of an entity of the ontology ({@link MappedOntology#names()}). */
+    public String name(OWLEntity entity) {
+        return mapping.names().name(entity);
     }
 
     private Part part(DescriptionContent d, double penalty) {
@@ -139,7 +169,7 @@ public final class OwlMatchmaker {
         List<Match> out = new ArrayList<>(ranked.size());
         for (Matchmaker.Match m : ranked) {
             OWLNamedIndividual offer = mapping.individual(m.offer());
-            out.add(new Match(offer, EntityHandles.shortName(offer.getIRI()), m.status(),
+            out.add(new Match(offer, name(offer), m.status(),
                               part(m.missing(), m.missingPenalty()), part(m.giveUp(), m.giveUpPenalty()),
                               part(m.bonus(), m.bonusPenalty())));
         }
@@ -164,11 +194,14 @@ public final class OwlMatchmaker {
     private Cover cover(CoveringResult c) {
         List<OWLNamedIndividual> selected = new ArrayList<>();
         List<Part> descriptions = new ArrayList<>();
+        List<String> names = new ArrayList<>();
         for (Map.Entry<Long, SemanticDescription> e : c.selected().entrySet()) {
-            selected.add(mapping.individual(e.getKey()));
+            OWLNamedIndividual individual = mapping.individual(e.getKey());
+            selected.add(individual);
+            names.add(name(individual));
             descriptions.add(part(e.getValue().content(), Double.NaN));
         }
         DescriptionContent rest = c.uncovered().content();
-        return new Cover(selected, descriptions, part(rest, c.uncovered().maxPenalty()));
+        return new Cover(selected, descriptions, part(rest, c.uncovered().maxPenalty()), names);
     }
 }

@@ -8,8 +8,10 @@ import com.velqor.marvolt.Reasoner;
 import com.velqor.marvolt.ReasonerMetadata;
 import com.velqor.marvolt.SemanticDescription;
 import com.velqor.marvolt.owl.EntityHandles;
+import com.velqor.marvolt.owl.EntityNames;
 import com.velqor.marvolt.owl.FragmentMapper;
 import com.velqor.marvolt.owl.FragmentReport;
+import com.velqor.marvolt.owl.ManchesterRenderer;
 import com.velqor.marvolt.owl.MappedOntology;
 import com.velqor.marvolt.owl.MappingOptions;
 import java.util.ArrayList;
@@ -21,7 +23,6 @@ import java.util.List;
 import java.util.Map;
 import java.util.Set;
 import java.util.TreeSet;
-import org.semanticweb.owlapi.manchestersyntax.renderer.ManchesterOWLSyntaxOWLObjectRendererImpl;
 import org.semanticweb.owlapi.model.OWLAxiom;
 import org.semanticweb.owlapi.model.OWLClass;
 import org.semanticweb.owlapi.model.OWLClassAssertionAxiom;
@@ -32,32 +33,23 @@ import org.semanticweb.owlapi.model.OWLEntity;
 import org.semanticweb.owlapi.model.OWLNamedIndividual;
 import org.semanticweb.owlapi.model.OWLObject;
 import org.semanticweb.owlapi.model.OWLOntology;
-import org.semanticweb.owlapi.util.ShortFormProvider;
 
 /**
  * The engine behind the commands, through the Java API and the OWL adapter:
  * the ontology mapped onto the engine's fragment, one reasoner over it, and
- * results rendered in Manchester syntax with short names.
+ * results rendered in Manchester syntax with display names.
  */
 final class Engine implements AutoCloseable {
     private final MappedOntology mapped;
-    private final Names names;
-    private final ManchesterOWLSyntaxOWLObjectRendererImpl renderer = new ManchesterOWLSyntaxOWLObjectRendererImpl();
+    private final EntityNames names;
+    private final ManchesterRenderer renderer;
     private Reasoner reasoner;
     private long maxNormalForm = Reasoner.DEFAULT_MAX_NORMAL_FORM_SIZE;
 
     private Engine(MappedOntology mapped) {
         this.mapped = mapped;
-        this.names = new Names(mapped.ontology());
-        renderer.setShortFormProvider(new ShortFormProvider() {
-            @Override
-            public String getShortForm(OWLEntity entity) {
-                return name(entity);
-            }
-
-            @Override
-            public void dispose() {}
-        });
+        this.names = mapped.names();
+        this.renderer = new ManchesterRenderer(names);
     }
 
     static String version() {
@@ -75,10 +67,10 @@ final class Engine implements AutoCloseable {
 
     /** The name the tool shows for an entity: its short name where that is unique. */
     String name(OWLEntity entity) {
-        return names.of(entity);
+        return names.name(entity);
     }
 
-    Names names() {
+    EntityNames names() {
         return names;
     }
 
@@ -361,7 +353,7 @@ final class Engine implements AutoCloseable {
             reasoner.fold(d);
             folded = d.content();
         }
-        return folded.isEmpty() ? "" : folded.render(h -> names.of(mapped.handles().iri(h)));
+        return folded.isEmpty() ? "" : folded.render(mapped::name);
     }
 
     /**

@@ -242,7 +242,7 @@ class JsonAgainstApiTest {
         }
     }
 
-    /** Reads a tool's Manchester text back, with the ontology's short names, into a normal form. */
+    /** Reads a tool's Manchester text back, with the ontology's display names, into a normal form. */
     private static final class ManchesterReader {
         private final MappedOntology mapped;
         private final org.semanticweb.owlapi.util.mansyntax.ManchesterOWLSyntaxParser parser;
@@ -252,7 +252,7 @@ class JsonAgainstApiTest {
             var ontology = mapped.ontology();
             var shortForms = new org.semanticweb.owlapi.util.BidirectionalShortFormProviderAdapter(
                 ontology.getOWLOntologyManager(), List.of(ontology),
-                entity -> com.velqor.marvolt.owl.EntityHandles.shortName(entity.getIRI()));
+                entity -> mapped.names().name(entity));
             parser = org.semanticweb.owlapi.apibinding.OWLManager.createManchesterParser();
             parser.setDefaultOntology(ontology);
             parser.setOWLEntityChecker(new org.semanticweb.owlapi.expression.ShortFormEntityChecker(shortForms));
