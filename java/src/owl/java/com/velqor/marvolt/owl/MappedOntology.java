@@ -29,6 +29,8 @@ public final class MappedOntology {
     private final FragmentReport report;
     private final OWLDataFactory factory = OWLManager.getOWLDataFactory();
     private EntityNames names;
+    /** The number of handles given out when {@link #names} was made. */
+    private int namedHandles;
 
     MappedOntology(OWLOntology ontology, FragmentMapper mapper, EntityHandles handles, Terminology terminology,
                    FragmentReport report) {
@@ -50,11 +52,14 @@ public final class MappedOntology {
 
     /**
      * The display names of the ontology's entities ({@link EntityNames}: short
-     * names where unique), made on first use from the signature that was mapped.
+     * names where unique), made from the ontology's signature on first use and
+     * made again once the mapping has given out handles since, so that
+     * entities the mapping took in later get names that cannot collide either.
      */
     public synchronized EntityNames names() {
-        if (names == null) {
+        if (names == null || namedHandles != handles.size()) {
             names = EntityNames.of(ontology, mapper.imports());
+            namedHandles = handles.size();
         }
         return names;
     }

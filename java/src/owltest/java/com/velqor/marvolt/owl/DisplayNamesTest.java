@@ -172,6 +172,28 @@ class DisplayNamesTest {
         }
     }
 
+    /** Entities an edit brings in are named against each other too, not only against the ones named before. */
+    @Test
+    void entitiesAddedByAnEditGetNamesOfTheirOwn() throws Exception {
+        OWLOntology ontology = OwlOntologies.parse(NAMESPACES);
+        MarvoltReasoner reasoner = new MarvoltReasonerFactory().createNonBufferingReasoner(ontology);
+        try {
+            OWLNamedIndividual request = DF.getOWLNamedIndividual(iri(NS + "request"));
+            OwlMatchmaker before = new OwlMatchmaker(reasoner);
+            assertEquals(3, before.rank(request, null).size());
+            OWLClass staff = DF.getOWLClass(iri(NS + "Staff"));
+            ontology.getOWLOntologyManager().addAxioms(ontology, Stream.of(
+                DF.getOWLClassAssertionAxiom(staff, DF.getOWLNamedIndividual(iri(NORTH + "bob"))),
+                DF.getOWLClassAssertionAxiom(staff, DF.getOWLNamedIndividual(iri(SOUTH + "bob")))));
+            List<String> names = new OwlMatchmaker(reasoner).rank(request, null).stream()
+                .map(OwlMatchmaker.Match::name).sorted().toList();
+            assertEquals(Stream.of(":ada", "north:ada", "<" + SOUTH + "ada>", "north:bob", "<" + SOUTH + "bob>")
+                             .sorted().toList(), names);
+        } finally {
+            reasoner.dispose();
+        }
+    }
+
     static final Path LUBM = Path.of("/usr/share/doc/konclude/examples/Tests/lubm-univ-bench.owl.xml");
 
     /**
