@@ -28,6 +28,24 @@ public final class Terminology {
             toldSubsumers = List.copyOf(toldSubsumers);
             namedEquivalences = List.copyOf(namedEquivalences);
         }
+
+        /** The concept as an {@link AxiomProvider} hands it to the library: description, told facts, defined flag. */
+        public SemDesc toSemDesc() {
+            SemDesc d = description.toSemDesc();
+            d.equivalentToExpression = defined;
+            d.toldSubsumers = toldSubsumers.isEmpty() ? null : handles(toldSubsumers);
+            d.namedEquivalences = namedEquivalences.isEmpty() ? null : handles(namedEquivalences);
+            return d;
+        }
+    }
+
+    private static long[] handles(Collection<Long> list) {
+        long[] out = new long[list.size()];
+        int i = 0;
+        for (long h : list) {
+            out[i++] = h;
+        }
+        return out;
     }
 
     private final long top;
@@ -153,11 +171,7 @@ public final class Terminology {
                 }
                 return empty;
             }
-            SemDesc d = c.description().toSemDesc();
-            d.equivalentToExpression = c.defined();
-            d.toldSubsumers = c.toldSubsumers().isEmpty() ? null : handles(c.toldSubsumers());
-            d.namedEquivalences = c.namedEquivalences().isEmpty() ? null : handles(c.namedEquivalences());
-            return d;
+            return c.toSemDesc();
         }
 
         @Override
@@ -169,15 +183,6 @@ public final class Terminology {
         public SemDesc getIndividualDescription(long individualPtr) {
             DescriptionContent d = t.individuals.get(individualPtr);
             return (d == null ? DescriptionContent.EMPTY : d).toSemDesc();
-        }
-
-        private static long[] handles(Collection<Long> list) {
-            long[] out = new long[list.size()];
-            int i = 0;
-            for (long h : list) {
-                out[i++] = h;
-            }
-            return out;
         }
     }
 }

@@ -46,6 +46,15 @@ public final class EntityHandles {
         return individuals.computeIfAbsent(iri, k -> next(k, Kind.INDIVIDUAL));
     }
 
+    /**
+     * Takes the entity's handle back, once the ontology no longer has the
+     * entity: lookups by IRI miss it from then on, the handle keeps its IRI
+     * and kind, and an entity of that IRI added again gets a new handle.
+     */
+    void forget(IRI iri, Kind kind) {
+        (kind == Kind.CLASS ? classes : kind == Kind.ROLE ? roles : individuals).remove(iri);
+    }
+
     private void put(Map<IRI, Long> map, IRI iri, Kind kind) {
         map.put(iri, next(iri, kind));
     }

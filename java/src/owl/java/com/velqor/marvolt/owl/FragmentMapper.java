@@ -1,9 +1,14 @@
 package com.velqor.marvolt.owl;
 
+import com.velqor.marvolt.AxiomProvider;
 import com.velqor.marvolt.DescriptionBuilder;
 import com.velqor.marvolt.DescriptionContent;
+import com.velqor.marvolt.SemDesc;
 import com.velqor.marvolt.Terminology;
 import java.util.ArrayList;
+import java.util.Collection;
+import java.util.HashMap;
+import java.util.HashSet;
 import java.util.LinkedHashMap;
 import java.util.LinkedHashSet;
 import java.util.List;
@@ -17,6 +22,7 @@ import org.semanticweb.owlapi.model.OWLClassExpression;
 import org.semanticweb.owlapi.model.OWLDeclarationAxiom;
 import org.semanticweb.owlapi.model.OWLDisjointClassesAxiom;
 import org.semanticweb.owlapi.model.OWLEntity;
+import org.semanticweb.owlapi.model.OWLDataFactory;
 import org.semanticweb.owlapi.model.OWLEquivalentClassesAxiom;
 import org.semanticweb.owlapi.model.OWLFunctionalObjectPropertyAxiom;
 import org.semanticweb.owlapi.model.OWLNamedIndividual;
@@ -70,8 +76,22 @@ import org.semanticweb.owlapi.model.parameters.Imports;
  * approximation is made only on request ({@link MappingOptions#approximate()})
  * and is reported too. Axioms are read in the OWL API's order of axioms, so
  * the mapping of an ontology is the same from run to run.
+ *
+ * <p>Edits. A reasoner keeps its mapping and applies each edit to it: the
+ * concepts and individuals an edited axiom writes to are read again from all
+ * of their axioms, in the order a whole mapping reads them, and so is every
+ * concept or individual sharing an axiom with them (the members of an
+ * equivalence or a disjointness), so the result equals the mapping of the
+ * edited ontology. Changes that reach further: an {@code EquivalentClasses}
+ * axiom may change which classes have a definition and so whose complement
+ * is exact; every axiom naming a class it moves in or out of that set is
+ * read again. A range, a functionality, or a superclass of owl:Thing writes
+ * top's description, which all ranges and functionalities are read again
+ * for, and which the engine conjoins into every concept. An ontology with
+ * imports is mapped again whole on every edit.
  */
 public final class FragmentMapper {
+    private static final OWLDataFactory DF = org.semanticweb.owlapi.apibinding.OWLManager.getOWLDataFactory();
     private final OWLOntology ontology;
     private final MappingOptions options;
     private final EntityHandles handles = new EntityHandles();
@@ -88,6 +108,14 @@ public final class FragmentMapper {
     private final Set<Long> notNegatable = new LinkedHashSet<>();
     private int mapped;
     private int nonLogical;
+    /** What reading each axiom gave to the report, kept so that an edit can take it back. */
+    private final Map<OWLAxiom, Outcome> outcomes = new HashMap<>();
+    /** The report, or null once an edit has made it stale. */
+    private FragmentReport report;
+    /** The terminology, built on request and dropped by an edit. */
+    private Terminology terminology;
+
+    private record Outcome(int mapped, int nonLogical, List<FragmentReport.Finding> findings) {}
 
     /** What one concept collects until the mapping ends. */
     private static final class Pending {
@@ -95,6 +123,30 @@ public final class FragmentMapper {
         final Set<Long> told = new LinkedHashSet<>();
         final Set<Long> equivalences = new LinkedHashSet<>();
         boolean defined;
+        /** The concept and its provider form, made once reading ends; an edit replaces the whole Pending. */
+        private Terminology.Concept concept;
+        private SemDesc semDesc;
+
+        Terminology.Concept concept(long handle) {
+            if (concept == null) {
+                concept = new Terminology.Concept(handle, description.content(), new ArrayList<>(told),
+                                                  new ArrayList<>(equivalences), defined);
+            }
+            return concept;
+        }
+
+        SemDesc semDesc(long handle) {
+            if (semDesc == null) {
+                semDesc = concept(handle).toSemDesc();
+            }
+            return semDesc;
+        }
+
+        boolean same(Pending o) {
+            return defined == o.defined && description.content().equals(o.description.content())
+                   && List.copyOf(told).equals(List.copyOf(o.told))
+                   && List.copyOf(equivalences).equals(List.copyOf(o.equivalences));
+        }
     }
 
     private FragmentMapper(OWLOntology ontology, MappingOptions options) {
@@ -143,15 +195,252 @@ public final class FragmentMapper {
             }
         }
 
-        Terminology.Builder t = Terminology.builder(EntityHandles.TOP, EntityHandles.BOTTOM);
-        for (Map.Entry<Long, Pending> e : classes.entrySet()) {
-            Pending p = e.getValue();
-            t.concept(new Terminology.Concept(e.getKey(), p.description.content(), new ArrayList<>(p.told),
-                                              new ArrayList<>(p.equivalences), p.defined));
+        report = new FragmentReport(findings, mapped, nonLogical);
+        return new MappedOntology(ontology, this, handles);
+    }
+
+    /** The report of what was left out or approximated, in the order of reading. */
+    FragmentReport report() {
+        if (report == null) {
+            // Reading takes definitions first, then the rest, each in the
+            // OWL API's order; the findings follow that order.
+            List<OWLAxiom> found = new ArrayList<>();
+            outcomes.forEach((a, o) -> {
+                if (!o.findings().isEmpty()) {
+                    found.add(a);
+                }
+            });
+            List<FragmentReport.Finding> list = new ArrayList<>();
+            for (boolean definitions : new boolean[] {true, false}) {
+                for (OWLAxiom a : AxiomOrder.sorted(found.stream().filter(
+                        x -> x instanceof OWLEquivalentClassesAxiom == definitions))) {
+                    list.addAll(outcomes.get(a).findings());
+                }
+            }
+            report = new FragmentReport(list, mapped, nonLogical);
         }
-        individuals.forEach((h, d) -> t.individual(h, d.content()));
-        return new MappedOntology(ontology, this, handles, t.build(),
-                                  new FragmentReport(findings, mapped, nonLogical));
+        return report;
+    }
+
+    /** Concepts (top and bottom first) and individuals as the engine reads them. */
+    Terminology terminology() {
+        if (terminology == null) {
+            Terminology.Builder t = Terminology.builder(EntityHandles.TOP, EntityHandles.BOTTOM);
+            classes.forEach((h, p) -> t.concept(p.concept(h)));
+            individuals.forEach((h, d) -> t.individual(h, d.content()));
+            terminology = t.build();
+        }
+        return terminology;
+    }
+
+    /** The handles of the individuals, in the order the engine loads them. */
+    List<Long> individuals() {
+        return List.copyOf(individuals.keySet());
+    }
+
+    /** The description of an individual of the mapping. */
+    DescriptionContent individualDescription(long handle) {
+        return individuals.get(handle).content();
+    }
+
+    /**
+     * A provider answering from the mapping as it stands. Each concept's
+     * provider form is made once and kept until an edit changes the concept,
+     * so building a reasoner after an edit converts only what it touched.
+     */
+    AxiomProvider axiomProvider() {
+        long[] concepts = classes.keySet().stream().mapToLong(Long::longValue).toArray();
+        long[] named = individuals.keySet().stream().mapToLong(Long::longValue).toArray();
+        return new AxiomProvider() {
+            {
+                vocabularyPtrs = new long[] {EntityHandles.TOP, EntityHandles.BOTTOM};
+            }
+
+            @Override
+            public long[] getAtomicConceptPtrs() {
+                return concepts;
+            }
+
+            @Override
+            public SemDesc getConceptDescription(long concept) {
+                Pending p = classes.get(concept);
+                return p != null ? p.semDesc(concept) : new SemDesc();
+            }
+
+            @Override
+            public long[] getIndividualPtrs() {
+                return named;
+            }
+
+            @Override
+            public SemDesc getIndividualDescription(long individual) {
+                DescriptionBuilder d = individuals.get(individual);
+                return (d == null ? DescriptionContent.EMPTY : d.content()).toSemDesc();
+            }
+        };
+    }
+
+    /**
+     * What an edit changed for the engine: whether any concept (or the set of
+     * concepts) changed, and the individuals to load again or to drop.
+     */
+    record Update(boolean terminology, Set<Long> individuals, Set<Long> removedIndividuals) {}
+
+    /**
+     * Brings the mapping up to date after the axioms were added to and
+     * removed from the ontology, which holds the change already. The
+     * concepts and individuals the edited axioms write to are read again
+     * from all of their axioms, together with every concept or individual
+     * that shares an axiom with them; when an equivalence changes the set of
+     * classes whose complement is not exact, also the owners of every axiom
+     * naming one of the classes it changed. The rest of the mapping stays.
+     *
+     * @return what changed, or null when the edit needs the ontology mapped
+     *     again: the root ontology has imports
+     */
+    Update apply(Collection<OWLAxiom> added, Collection<OWLAxiom> removed) {
+        if (ontology.importsClosure().limit(2).count() > 1) {
+            return null;
+        }
+        AxiomOwners owners = new AxiomOwners(ontology, handles);
+        boolean conceptsChanged = false;
+        Set<Long> gone = new LinkedHashSet<>();
+        Set<Long> newIndividuals = new LinkedHashSet<>();
+        Set<Long> dirty = new LinkedHashSet<>();
+        for (OWLAxiom a : removed) {
+            dirty.addAll(owners.of(a));
+        }
+        // Entities the ontology no longer has leave the mapping; new ones join it.
+        for (OWLAxiom a : removed) {
+            for (OWLEntity e : entities(a)) {
+                if (!ontology.containsEntityInSignature(e)) {
+                    long h = forget(e);
+                    if (h >= 0) {
+                        dirty.remove(h);
+                        conceptsChanged |= e.isOWLClass();
+                        if (e.isOWLNamedIndividual()) {
+                            gone.add(h);
+                        }
+                    }
+                }
+            }
+        }
+        for (OWLAxiom a : added) {
+            for (OWLEntity e : entities(a)) {
+                if (e.isOWLClass()) {
+                    conceptsChanged |= !classes.containsKey(handles.addClass(e.getIRI()));
+                    pending(e.asOWLClass());
+                } else if (e.isOWLObjectProperty()) {
+                    handles.addRole(e.getIRI());
+                } else if (handles.individualHandle(e.getIRI()) < 0) {
+                    individual(e.getIRI());
+                    newIndividuals.add(handles.individualHandle(e.getIRI()));
+                }
+            }
+            dirty.addAll(owners.of(a));
+        }
+        Set<OWLAxiom> reread = new LinkedHashSet<>(added);
+        if (added.stream().anyMatch(OWLEquivalentClassesAxiom.class::isInstance)
+            || removed.stream().anyMatch(OWLEquivalentClassesAxiom.class::isInstance)) {
+            Set<Long> before = new HashSet<>(notNegatable);
+            notNegatable.clear();
+            findNotNegatable(ontology.axioms(AxiomType.EQUIVALENT_CLASSES).map(OWLAxiom.class::cast).toList());
+            Set<Long> changed = new HashSet<>(before);
+            changed.addAll(notNegatable);
+            before.retainAll(notNegatable);
+            changed.removeAll(before);
+            for (long c : changed) {
+                OWLClass named = DF.getOWLClass(handles.iri(c));
+                if (handles.classHandle(named.getIRI()) == c) {
+                    ontology.referencingAxioms(named).forEach(x -> {
+                        reread.add(x);
+                        dirty.addAll(owners.of(x));
+                    });
+                }
+            }
+        }
+
+        Map<Long, Pending> oldClasses = new HashMap<>();
+        Map<Long, DescriptionContent> oldIndividuals = new HashMap<>();
+        for (long h : owners.closure(dirty)) {
+            owners.axioms(h).forEach(reread::add);
+            if (handles.kind(h) == EntityHandles.Kind.INDIVIDUAL) {
+                DescriptionBuilder old = individuals.put(h, new DescriptionBuilder());
+                if (old != null) {
+                    oldIndividuals.put(h, old.content());
+                }
+            } else {
+                Pending p = new Pending();
+                if (h == EntityHandles.BOTTOM) {
+                    p.description.atom(EntityHandles.BOTTOM);
+                }
+                oldClasses.put(h, classes.put(h, p));
+            }
+        }
+        for (OWLAxiom a : removed) {
+            takeBack(a);
+        }
+        for (OWLAxiom a : reread) {
+            takeBack(a);
+        }
+        findings.clear();
+        report = null;
+        terminology = null;
+        List<OWLAxiom> order = AxiomOrder.sorted(reread.stream());
+        for (OWLAxiom a : order) {
+            if (a instanceof OWLEquivalentClassesAxiom) {
+                axiom(a);
+            }
+        }
+        for (OWLAxiom a : order) {
+            if (!(a instanceof OWLEquivalentClassesAxiom)) {
+                axiom(a);
+            }
+        }
+        for (Map.Entry<Long, Pending> e : oldClasses.entrySet()) {
+            conceptsChanged |= e.getValue() == null || !classes.get(e.getKey()).same(e.getValue());
+        }
+        Set<Long> changedIndividuals = new LinkedHashSet<>(newIndividuals);
+        oldIndividuals.forEach((h, old) -> {
+            if (!old.equals(individuals.get(h).content())) {
+                changedIndividuals.add(h);
+            }
+        });
+        return new Update(conceptsChanged, changedIndividuals, gone);
+    }
+
+    /** Undoes what reading the axiom gave to the counts; its findings go with the stale report. */
+    private void takeBack(OWLAxiom a) {
+        Outcome o = outcomes.remove(a);
+        if (o != null) {
+            mapped -= o.mapped();
+            nonLogical -= o.nonLogical();
+        }
+    }
+
+    /** The classes, object properties and named individuals of an axiom (not its annotations' entities). */
+    private static List<OWLEntity> entities(OWLAxiom a) {
+        return a.getAxiomWithoutAnnotations().signature()
+                .filter(e -> (e.isOWLClass() || e.isOWLObjectProperty() || e.isOWLNamedIndividual()) && !e.isBuiltIn())
+                .toList();
+    }
+
+    /** Drops an entity the ontology no longer has; its handle, or -1 when it had none. */
+    private long forget(OWLEntity e) {
+        long h;
+        if (e.isOWLClass()) {
+            h = handles.classHandle(e.getIRI());
+            classes.remove(h);
+            handles.forget(e.getIRI(), EntityHandles.Kind.CLASS);
+        } else if (e.isOWLObjectProperty()) {
+            h = handles.roleHandle(e.getIRI());
+            handles.forget(e.getIRI(), EntityHandles.Kind.ROLE);
+        } else {
+            h = handles.individualHandle(e.getIRI());
+            individuals.remove(h);
+            handles.forget(e.getIRI(), EntityHandles.Kind.INDIVIDUAL);
+        }
+        return h;
     }
 
     /**
@@ -235,7 +524,17 @@ public final class FragmentMapper {
         }
     }
 
+    /** Reads one axiom and keeps what it gave to the report, so that it can be read again or taken back. */
     private void axiom(OWLAxiom axiom) {
+        int mappedBefore = mapped;
+        int nonLogicalBefore = nonLogical;
+        int findingsBefore = findings.size();
+        read(axiom);
+        outcomes.put(axiom, new Outcome(mapped - mappedBefore, nonLogical - nonLogicalBefore,
+                                        List.copyOf(findings.subList(findingsBefore, findings.size()))));
+    }
+
+    private void read(OWLAxiom axiom) {
         if (axiom instanceof OWLDeclarationAxiom d) {
             declare(d.getEntity());
             nonLogical++;

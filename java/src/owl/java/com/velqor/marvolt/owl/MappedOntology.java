@@ -20,25 +20,47 @@ import org.semanticweb.owlapi.model.OWLOntology;
  * An ontology mapped onto the engine: the terminology to build a reasoner from,
  * the handles of its classes, object properties and individuals with their
  * IRIs, and the report of what the mapping left out or approximated.
+ *
+ * <p>The mapping of a {@link MarvoltReasoner} follows the edits the reasoner
+ * applies: its terminology, report and handles are those of the ontology as
+ * the reasoner last saw it. A class, property or individual the ontology no
+ * longer has loses its handle; one added again gets a new handle.
  */
 public final class MappedOntology {
     private final OWLOntology ontology;
     private final FragmentMapper mapper;
     private final EntityHandles handles;
-    private final Terminology terminology;
-    private final FragmentReport report;
     private final OWLDataFactory factory = OWLManager.getOWLDataFactory();
     private EntityNames names;
     /** The number of handles given out when {@link #names} was made. */
     private int namedHandles;
 
-    MappedOntology(OWLOntology ontology, FragmentMapper mapper, EntityHandles handles, Terminology terminology,
-                   FragmentReport report) {
+    MappedOntology(OWLOntology ontology, FragmentMapper mapper, EntityHandles handles) {
         this.ontology = ontology;
         this.mapper = mapper;
         this.handles = handles;
-        this.terminology = terminology;
-        this.report = report;
+    }
+
+    /**
+     * Applies an edit the ontology holds already; null when it needs the
+     * ontology mapped again. The display names are made again on next use:
+     * an entity that left may have been what made another's short name
+     * ambiguous.
+     */
+    synchronized FragmentMapper.Update apply(java.util.Collection<org.semanticweb.owlapi.model.OWLAxiom> added,
+                                             java.util.Collection<org.semanticweb.owlapi.model.OWLAxiom> removed) {
+        names = null;
+        return mapper.apply(added, removed);
+    }
+
+    /** The individuals' handles, in the order the engine loads them. */
+    synchronized List<Long> individuals() {
+        return mapper.individuals();
+    }
+
+    /** The description of an individual of the mapping. */
+    synchronized DescriptionContent individualDescription(long individual) {
+        return mapper.individualDescription(individual);
     }
 
     /** The ontology that was mapped. */
@@ -70,17 +92,20 @@ public final class MappedOntology {
     }
 
     /** Concepts (top and bottom first) and individuals as the engine reads them. */
-    public Terminology terminology() {
-        return terminology;
+    public synchronized Terminology terminology() {
+        return mapper.terminology();
     }
 
-    public FragmentReport report() {
-        return report;
+    public synchronized FragmentReport report() {
+        return mapper.report();
     }
 
-    /** A provider of this terminology, for {@link com.velqor.marvolt.Reasoner#Reasoner(AxiomProvider)}. */
-    public AxiomProvider axiomProvider() {
-        return terminology.axiomProvider();
+    /**
+     * A provider of this terminology, for {@link com.velqor.marvolt.Reasoner#Reasoner(AxiomProvider)}; it
+     * answers from the mapping as it stands while the reasoner is built.
+     */
+    public synchronized AxiomProvider axiomProvider() {
+        return mapper.axiomProvider();
     }
 
     /** A string provider giving each handle its IRI and, as its short string, its display name ({@link #name}). */

@@ -87,8 +87,18 @@ import org.semanticweb.owlapi.util.Version;
  * {@code SameIndividual} or {@code DifferentIndividuals} axioms.
  *
  * <p>In buffering mode changes to the ontology count from {@link #flush()}; in
- * non-buffering mode at once. Either way the ontology is mapped again and the
- * engine's reasoner rebuilt, since its terminology is fixed once built.
+ * non-buffering mode at once. Either way they are applied to the mapping
+ * axiom by axiom ({@link FragmentMapper}), not by mapping the ontology again:
+ * an edit that changes only individuals (class and property assertions,
+ * individuals entering or leaving the ontology) reloads those individuals into
+ * the engine in place; an edit that changes a concept (superclasses,
+ * definitions, disjointness, ranges, functionality, classes entering or
+ * leaving the ontology) builds a new engine from the kept mapping, since the
+ * engine's terminology is fixed once built, converting only the concepts the
+ * edit touched; an axiom outside the fragment changes only the report. The
+ * work the edit leaves (normal forms of the concepts, classification,
+ * consistency) is done by the next query that needs it. Changes of imports,
+ * and every edit of an ontology with imports, map the ontology again.
  *
  * <p>After {@link #dispose()} every method but {@code dispose()} itself throws
  * {@link IllegalStateException}, and changes to the ontology are ignored.
@@ -114,6 +124,8 @@ public final class MarvoltReasoner extends OWLReasonerBase {
     private boolean asked;
     private boolean prepared;
     private volatile boolean disposed;
+    /** Changes to the ontology or its imports not applied yet, in the order heard. */
+    private final List<OWLOntologyChange> pending = new ArrayList<>();
     /** Fires time-outs; its thread does not keep the JVM alive. */
     private static final java.util.concurrent.ScheduledThreadPoolExecutor TIMER = timer();
 
@@ -140,17 +152,27 @@ public final class MarvoltReasoner extends OWLReasonerBase {
 
     private void build() {
         mapping = FragmentMapper.map(getRootOntology(), options);
+        engineFromMapping();
+    }
+
+    /** A new engine over the mapping as it stands. */
+    private void engineFromMapping() {
         try {
-            reasoner = new Reasoner(mapping.terminology());
+            reasoner = new Reasoner(mapping.axiomProvider());
         } catch (NormalFormTooLargeException e) {
             throw mapping.named(e);
         }
         MappedOntology named = mapping;
         reasoner.setNames(h -> named.handles().contains(h) ? named.name(h) : null);
+        prepared = false;
+        answersChanged();
+    }
+
+    /** Drops what was computed from the ontology before an edit. */
+    private void answersChanged() {
         properties = null;
         emptyProperties = null;
         consistent = null;
-        prepared = false;
     }
 
     /**
@@ -182,16 +204,60 @@ public final class MarvoltReasoner extends OWLReasonerBase {
      */
     @Override
     protected synchronized void handleRawOntologyChanges(List<? extends OWLOntologyChange> changes) {
-        if (!disposed) {
-            super.handleRawOntologyChanges(changes);
+        if (disposed) {
+            return;
+        }
+        Set<OWLOntology> closure = getRootOntology().importsClosure().collect(java.util.stream.Collectors.toSet());
+        for (OWLOntologyChange c : changes) {
+            if (closure.contains(c.getOntology())) {
+                pending.add(c);
+            }
+        }
+        if (super.getBufferingMode() == BufferingMode.NON_BUFFERING) {
+            applyPending();
         }
     }
 
+    /** Not reached: the changes are taken from the raw changes above, without the base class's buffer. */
     @Override
-    protected synchronized void handleChanges(Set<OWLAxiom> addAxioms, Set<OWLAxiom> removeAxioms) {
+    protected void handleChanges(Set<OWLAxiom> addAxioms, Set<OWLAxiom> removeAxioms) {
+        throw new IllegalStateException("changes are applied from the raw changes");
+    }
+
+    /**
+     * Applies the changes heard since the last time: the mapping is brought
+     * up to date axiom by axiom ({@link FragmentMapper}); then an edit that
+     * changed only individuals reloads them in the engine, one that changed
+     * a concept builds a new engine from the kept mapping (the engine's
+     * terminology is fixed once built), which converts only the concepts
+     * the edit touched. Changes of imports, and edits of an ontology with
+     * imports, map the ontology again. Normal forms and classification are
+     * computed again on the next query that needs them.
+     */
+    private void applyPending() {
+        if (pending.isEmpty()) {
+            return;
+        }
+        List<OWLOntologyChange> changes = new ArrayList<>(pending);
+        pending.clear();
+        ChangeSet net = ChangeSet.of(changes);
+        FragmentMapper.Update update = net.imports() ? null : mapping.apply(net.added(), net.removed());
         Reasoner old = reasoner;
-        build();
-        old.close();
+        if (update == null) {
+            build();
+            old.close();
+        } else if (update.terminology()) {
+            engineFromMapping();
+            old.close();
+        } else {
+            for (long i : update.removedIndividuals()) {
+                reasoner.unloadIndividual(i);
+            }
+            for (long i : update.individuals()) {
+                reasoner.loadIndividual(i, mapping.individualDescription(i), 1);
+            }
+            answersChanged();
+        }
     }
 
     /** The mapping of the ontology the reasoner answers on, with its report. */
@@ -224,25 +290,25 @@ public final class MarvoltReasoner extends OWLReasonerBase {
     @Override
     public synchronized void flush() {
         live();
-        super.flush();
+        applyPending();
     }
 
     @Override
     public synchronized List<OWLOntologyChange> getPendingChanges() {
         live();
-        return super.getPendingChanges();
+        return new ArrayList<>(pending);
     }
 
     @Override
     public synchronized Set<OWLAxiom> getPendingAxiomAdditions() {
         live();
-        return super.getPendingAxiomAdditions();
+        return new LinkedHashSet<>(ChangeSet.of(pending).added());
     }
 
     @Override
     public synchronized Set<OWLAxiom> getPendingAxiomRemovals() {
         live();
-        return super.getPendingAxiomRemovals();
+        return new LinkedHashSet<>(ChangeSet.of(pending).removed());
     }
 
     @Override
@@ -403,7 +469,7 @@ public final class MarvoltReasoner extends OWLReasonerBase {
         live();
         if (consistent == null) {
             boolean ok = prepared().isSatisfiable(EntityHandles.TOP);
-            for (long i : mapping.terminology().individuals().keySet()) {
+            for (long i : mapping.individuals()) {
                 ok = ok && reasoner.isConsistent(i);
             }
             consistent = ok;
@@ -755,7 +821,7 @@ public final class MarvoltReasoner extends OWLReasonerBase {
                     below.removeAll(taxonomy().equivalentClasses(mapping.handle(ce.asOWLClass())));
                 }
             }
-            for (long i : mapping.terminology().individuals().keySet()) {
+            for (long i : mapping.individuals()) {
                 if (!reasoner.subsumes(d, reasoner.individualDescription(i))) {
                     continue;
                 }
@@ -791,7 +857,7 @@ public final class MarvoltReasoner extends OWLReasonerBase {
         long i = known(ind);
         Set<Node<OWLNamedIndividual>> out = new LinkedHashSet<>();
         if (i >= 0) {
-            for (long j : mapping.terminology().individuals().keySet()) {
+            for (long j : mapping.individuals()) {
                 if (j == i) {
                     continue;
                 }
