@@ -1217,7 +1217,9 @@ MVR_API MvrCoverResult mvr_reasoner_sem_desc_covering(MvrReasoner *reasoner, con
  * forms, so no thread writes shared state. An offer whose stored description
  * is not in normal form (never normalized, or edited since) is normalized and
  * scored on the calling thread after the others end, as are the offers whose
- * contraction must be checked against the terminology. The reasoner itself
+ * contraction must repair what it keeps against a terminology of a shape the
+ * threads cannot follow (a description of top, told cycles, defined or
+ * unsatisfiable names in the request's normal form). The reasoner itself
  * must still be used by one caller at a time. */
 
 typedef enum MvrRankStatus {

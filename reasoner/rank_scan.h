@@ -13,9 +13,10 @@
 // offer, the compiled request and the thread's own cut storage: it neither
 // allocates nor writes shared state, so several threads may score at once.
 //
-// Where contraction would go on to repair what it keeps against the
-// terminology (a name kept whose definition may still clash), the scan does
-// not decide: the offer is left to the services.
+// Where contraction goes on to repair what it keeps against the terminology
+// (a name kept whose definition still clashes), the repair runs on the cut
+// too (rank_repair.h); where the request or the terminology has a shape it
+// cannot follow there, the offer is left to the services.
 #pragma once
 
 #include <cstdint>
