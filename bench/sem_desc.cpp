@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "containers/alloc.h"
+#include "description/sem_desc.h"
 #include "marvolt.h"
 
 namespace {
@@ -221,6 +222,37 @@ void BM_SubsumesFalseDeep(benchmark::State &state) {
   mvr_sem_desc_free(subsumee);
 }
 BENCHMARK(BM_SubsumesFalseDeep);
+
+// Wide descriptions: n atoms (and, for the roles case, n at-least and n
+// at-most restrictions) in the subsumee, the same in reverse order in the
+// subsumer, so every lookup is a hit and a search would walk half the
+// component on average. Built with plain pushes, since adding one by one
+// searches for duplicates.
+MvrSemDesc *wide(int64_t n, bool roles, bool reversed) {
+  MvrSemDesc *d = mvr_sem_desc_alloc();
+  for (int64_t k = 0; k < n; ++k) {
+    MvrEntityPtr i = static_cast<MvrEntityPtr>(reversed ? n - k : k + 1);
+    mvr_sem_desc_push_atom(d, i);
+    if (!roles) continue;
+    mvr_sem_desc_push_gt(d, 1000000 + i, 2);
+    mvr_sem_desc_push_lt(d, 1000000 + i, 5);
+  }
+  return d;
+}
+
+void subsumes_wide(benchmark::State &state, bool roles) {
+  MvrSemDesc *subsumee = wide(state.range(0), roles, false);
+  MvrSemDesc *subsumer = wide(state.range(0), roles, true);
+  uint64_t before = mvr::mem_alloc_calls();
+  for (auto _ : state) benchmark::DoNotOptimize(mvr_sem_desc_subsumes(subsumer, subsumee, kBottom));
+  report_allocations(state, mvr::mem_alloc_calls() - before);
+  mvr_sem_desc_free(subsumer);
+  mvr_sem_desc_free(subsumee);
+}
+void BM_SubsumesWideAtoms(benchmark::State &state) { subsumes_wide(state, false); }
+BENCHMARK(BM_SubsumesWideAtoms)->Arg(16)->Arg(64)->Arg(1024)->Arg(16384)->Arg(150000)->Unit(benchmark::kMicrosecond);
+void BM_SubsumesWideRoles(benchmark::State &state) { subsumes_wide(state, true); }
+BENCHMARK(BM_SubsumesWideRoles)->Arg(16)->Arg(1024)->Arg(16384)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

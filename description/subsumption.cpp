@@ -1,24 +1,24 @@
 // Structural subsumption: the subsumer C subsumes the subsumee D when every
 // constituent of C is matched by a constituent of D at least as specific.
-// Exact on normal forms; reads only, allocates nothing.
+// Exact on normal forms; reads only. The lookups in D's components search
+// them, or, when C asks many of a wide component, go through a table built for
+// this call (description/component_index.h).
 #include "containers/vector.h"
+#include "description/component_index.h"
 #include "description/sem_desc.h"
 
-using HandleVec = mvr::Vector<MvrEntityPtrVector>;
-
-template <class V>
-static uint32_t size_of(const V *v) {
-  return v ? v->count : 0;
-}
+using mvr::ComponentIndex;
+using mvr::count_of;
 
 // Every handle of c is among d's. The count shortcut holds for normal forms,
 // where no handle occurs twice.
 static bool handles_subsume(const MvrEntityPtrVector *c, const MvrEntityPtrVector *d) {
-  uint32_t nd = size_of(d);
-  if (size_of(c) > nd) return false;
+  uint32_t nd = count_of(d);
+  if (count_of(c) > nd) return false;
   if (nd == 0) return true;
-  for (uint32_t i = 0; i < size_of(c); ++i)
-    if (HandleVec::index_of(d, c->storage[i]) == MVR_NOT_FOUND) return false;
+  const ComponentIndex<MvrEntityPtrVector> held(d, count_of(c));
+  for (uint32_t i = 0; i < count_of(c); ++i)
+    if (!held.find(c->storage[i])) return false;
   return true;
 }
 
@@ -27,26 +27,36 @@ bool mvr_sem_desc_subsumes(const MvrSemDesc *c, const MvrSemDesc *d, MvrEntityPt
   if (!handles_subsume(mvr_sem_desc_get_atoms(c), mvr_sem_desc_get_atoms(d))) return false;
   if (!handles_subsume(mvr_sem_desc_get_negs(c), mvr_sem_desc_get_negs(d))) return false;
 
-  const MvrCardinalityRoleVector *gts = mvr_sem_desc_get_gts(c);
-  if (size_of(gts) > size_of(mvr_sem_desc_get_gts(d))) return false;
-  for (uint32_t i = 0; i < size_of(gts); ++i)
-    if (!mvr_gt_role_subsumes_sem_desc(gts->storage[i], d)) return false;
-
-  const MvrCardinalityRoleVector *lts = mvr_sem_desc_get_lts(c);
-  if (size_of(lts) > size_of(mvr_sem_desc_get_lts(d))) return false;
-  for (uint32_t i = 0; i < size_of(lts); ++i)
-    if (!mvr_lt_role_subsumes_sem_desc(lts->storage[i], d)) return false;
+  const MvrCardinalityRoleVector *gts = mvr_sem_desc_get_gts(c), *d_gts = mvr_sem_desc_get_gts(d);
+  if (count_of(gts) > count_of(d_gts)) return false;
+  if (count_of(gts)) {
+    const ComponentIndex<MvrCardinalityRoleVector> at_least(d_gts, count_of(gts));
+    for (uint32_t i = 0; i < count_of(gts); ++i) {
+      const MvrCardinalityRole *r = at_least.find(gts->storage[i].role);
+      if ((r ? r->cardinality : 0) < gts->storage[i].cardinality) return false;
+    }
+  }
 
   // A subsumee with <= 0 R has no R-successors and so meets every forall R.F:
   // each universal restriction of c is matched by d's universal restriction
   // or by d's at-most 0 on its role, one record of d per role and kind.
-  const MvrUniversalRoleVector *uvs = mvr_sem_desc_get_uvs(c);
-  const MvrCardinalityRoleVector *d_lts = mvr_sem_desc_get_lts(d);
-  if (size_of(uvs) > uint64_t{size_of(mvr_sem_desc_get_uvs(d))} + size_of(d_lts)) return false;
-  for (uint32_t i = 0; i < size_of(uvs); ++i) {
-    if (mvr::number_of_role(d_lts, uvs->storage[i].role, MVR_UNBOUNDED) == 0) continue;
-    const MvrSemDesc *filler = mvr_sem_desc_get_uv_filler(d, uvs->storage[i].role);
-    if (!filler || !mvr_sem_desc_subsumes(uvs->storage[i].filler, filler, bottom)) return false;
+  const MvrCardinalityRoleVector *lts = mvr_sem_desc_get_lts(c), *d_lts = mvr_sem_desc_get_lts(d);
+  const MvrUniversalRoleVector *uvs = mvr_sem_desc_get_uvs(c), *d_uvs = mvr_sem_desc_get_uvs(d);
+  if (count_of(lts) > count_of(d_lts)) return false;
+  if (count_of(uvs) > uint64_t{count_of(d_uvs)} + count_of(d_lts)) return false;
+  if (!count_of(lts) && !count_of(uvs)) return true;
+  const ComponentIndex<MvrCardinalityRoleVector> at_most(d_lts, count_of(lts) + count_of(uvs));
+  for (uint32_t i = 0; i < count_of(lts); ++i) {
+    const MvrCardinalityRole *r = at_most.find(lts->storage[i].role);
+    if ((r ? r->cardinality : MVR_UNBOUNDED) > lts->storage[i].cardinality) return false;
+  }
+  if (!count_of(uvs)) return true;
+  const ComponentIndex<MvrUniversalRoleVector> fillers(d_uvs, count_of(uvs));
+  for (uint32_t i = 0; i < count_of(uvs); ++i) {
+    const MvrCardinalityRole *none = at_most.find(uvs->storage[i].role);
+    if (none && none->cardinality == 0) continue;
+    const MvrUniversalRole *u = fillers.find(uvs->storage[i].role);
+    if (!u || !u->filler || !mvr_sem_desc_subsumes(uvs->storage[i].filler, u->filler, bottom)) return false;
   }
   return true;
 }

@@ -553,7 +553,11 @@ MVR_API bool mvr_sem_desc_normalize(MvrSemDesc *d, MvrEntityPtr bottom);
 MVR_API bool mvr_sem_desc_is_satisfiable(const MvrSemDesc *d, MvrEntityPtr bottom);
 /* Structural subsumption, exact on normal forms: whether `subsumer` is at
  * least as general as `subsumee`. A subsumee with <= 0 R (no R-successors)
- * meets every forall R.F. Reads only, allocates nothing. */
+ * meets every forall R.F. Reads only. When the subsumer asks many lookups
+ * of a wide component of the subsumee (hundreds of atoms or roles on each
+ * side), the call builds a table of that component, freed before it returns;
+ * when memory for it runs out the component is searched instead, with the
+ * same answer. */
 MVR_API bool mvr_sem_desc_subsumes(const MvrSemDesc *subsumer, const MvrSemDesc *subsumee, MvrEntityPtr bottom);
 /* Same role and b's number at least (at most) a's. */
 MVR_API bool mvr_gt_role_subsumes(MvrCardinalityRole a, MvrCardinalityRole b);

@@ -3,6 +3,7 @@
 
 #include "containers/alloc.h"
 #include "desc_fixtures.h"
+#include "support/failing_alloc.h"
 
 using namespace desc_test;
 
@@ -74,6 +75,79 @@ TEST(Subsumption, CountShortcutPrecedesMembership) {
   SemDescPtr gts = desc({gt(R, 1), gt(R, 1)});
   SemDescPtr one_gt = desc({gt(R, 2)});
   EXPECT_FALSE(mvr_sem_desc_subsumes(gts.get(), one_gt.get(), BOT));
+}
+
+// A wide description, past the size where subsumption looks components up
+// through a table: kWide atoms, negated atoms, (>= 2 R), (<= 5 R) and
+// forall R.{i} on roles of their own, with one of them changed.
+constexpr MvrEntityPtr kWide = 600, kNegs = 10000, kGts = 20000, kLts = 30000, kUvs = 40000, kMid = kWide / 2;
+struct WideShape {
+  MvrEntityPtr replaced = 0;         // this atom, negation or role gets a fresh handle instead
+  uint32_t at_least = 2, at_most = 5;  // on the middle at-least and at-most roles
+  bool none_for_forall = false;      // (<= 0 R) in place of the middle forall R
+  bool weak_first = false;           // a first (>= 1 R) on the middle at-least role
+  bool filler_extra = false;         // the middle forall's filler holds one more atom
+  bool reversed = false;
+};
+
+SemDescPtr wide(const WideShape &s) {
+  SemDescPtr d(mvr_sem_desc_alloc());
+  auto key = [&](MvrEntityPtr k) { return k == s.replaced ? k + 500000 : k; };
+  if (s.weak_first) mvr_sem_desc_push_gt(d.get(), kGts + kMid, 1);
+  for (MvrEntityPtr n = 1; n <= kWide; ++n) {
+    MvrEntityPtr i = s.reversed ? kWide + 1 - n : n;
+    mvr_sem_desc_push_atom(d.get(), key(i));
+    mvr_sem_desc_push_neg(d.get(), key(kNegs + i));
+    mvr_sem_desc_push_gt(d.get(), key(kGts + i), i == kMid ? s.at_least : 2);
+    mvr_sem_desc_push_lt(d.get(), key(kLts + i), i == kMid ? s.at_most : 5);
+    if (i == kMid && s.none_for_forall) {
+      mvr_sem_desc_push_lt(d.get(), kUvs + i, 0);
+      continue;
+    }
+    MvrSemDesc *f = mvr_sem_desc_alloc();
+    mvr_sem_desc_push_atom(f, i);
+    if (i == kMid && s.filler_extra) mvr_sem_desc_push_atom(f, i + 1);
+    mvr_sem_desc_push_uv(d.get(), key(kUvs + i), f, false);
+  }
+  return d;
+}
+
+// The answers of the narrow descriptions above, on wide ones: a lookup that
+// misses at the end or in the middle, the first record of a repeated role,
+// (<= 0 R) standing for forall R, fillers compared; and the same answer when
+// the tables cannot be built for want of memory.
+TEST(Subsumption, WideDescriptionsAnswerAsNarrowOnes) {
+  struct Case {
+    const char *what;
+    WideShape subsumer, subsumee;
+    bool subsumes;
+  };
+  const Case cases[] = {
+      {"same constituents in another order", {.reversed = true}, {}, true},
+      {"last atom missing", {}, {.replaced = kWide}, false},
+      {"first negation missing", {}, {.replaced = kNegs + 1}, false},
+      {"an at-least role missing", {}, {.replaced = kGts + kMid}, false},
+      {"an at-most role missing", {}, {.replaced = kLts + 7}, false},
+      {"a forall role missing", {}, {.replaced = kUvs + kWide}, false},
+      {"at-least above the subsumee's", {.at_least = 3}, {}, false},
+      {"at-least below the subsumee's", {}, {.at_least = 3}, true},
+      {"at-most below the subsumee's", {.at_most = 4}, {}, false},
+      {"at-most above the subsumee's", {}, {.at_most = 4}, true},
+      {"at-most 0 meets the forall", {}, {.none_for_forall = true}, true},
+      {"the first of two at-least records counts", {}, {.at_least = 9, .weak_first = true}, false},
+      {"filler more specific in the subsumee", {}, {.filler_extra = true}, true},
+      {"filler more specific in the subsumer", {.filler_extra = true}, {}, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    SemDescPtr subsumer = wide(c.subsumer), subsumee = wide(c.subsumee);
+    uint64_t calls = mvr::mem_alloc_calls();
+    EXPECT_EQ(mvr_sem_desc_subsumes(subsumer.get(), subsumee.get(), BOT), c.subsumes);
+    EXPECT_GT(mvr::mem_alloc_calls(), calls) << "wide components are looked up through tables";
+    mvr::test::for_each_allocation_failure([&](auto) {
+      EXPECT_EQ(mvr_sem_desc_subsumes(subsumer.get(), subsumee.get(), BOT), c.subsumes);
+    });
+  }
 }
 
 TEST(Subsumption, SingleNumberRestrictions) {
