@@ -726,7 +726,10 @@ MVR_API void mvr_kb_tell_individual_type(MvrKb *kb, MvrEntityPtr individual, uin
 /* Removes the individual and frees its description; other handles are ignored. */
 MVR_API void mvr_kb_unload_individual(MvrKb *kb, MvrEntityPtr individual);
 /* Removes every individual matching mask (0 matches none), appending each
- * removed handle to `removed` (may be NULL) in bucket order. */
+ * removed handle to `removed` (may be NULL) in bucket order. A handle that
+ * `removed` has no room for is left out of it (the individual is removed
+ * all the same); reserving mvr_kb_get_individuals_count(kb, mask) elements
+ * first makes the list whole. */
 MVR_API void mvr_kb_unload_individuals(MvrKb *kb, uint8_t mask, MvrEntityPtrVector *removed);
 
 /* -- unfolding, normal forms, folding, loading --
@@ -806,7 +809,11 @@ typedef struct MvrFailure {
  * its reasoner that gave its failure result, kind
  * MVR_FAILURE_NORMAL_FORM_TOO_LARGE says that the limit was the cause, and
  * MVR_FAILURE_NONE that it was not (a handle without entry, or exhausted
- * memory). It stays until the next request. */
+ * memory). It stays until the next request. The calls whose answer cannot
+ * carry a failure also record exhausted memory, as MVR_FAILURE_OUT_OF_MEMORY,
+ * and clear the record when they start even if they make no request:
+ * mvr_reasoner_individual_is_compatible, mvr_reasoner_individual_max_penalty
+ * and the taxonomy iterations. */
 MVR_API MvrFailure mvr_kb_last_failure(const MvrKb *kb);
 /* The bound on the constituents of one normal form. */
 MVR_API uint64_t mvr_kb_get_max_normal_form_size(const MvrKb *kb);
@@ -929,8 +936,11 @@ typedef struct MvrReasoner MvrReasoner;
  * and bottom one handle, when memory runs out for the
  * reasoner's own parts, or when the top concept's normal form, which
  * construction builds, passes the size limit; in each case nothing is
- * leaked and mvr_reasoner_alloc_failure says which. Allocations lost inside
- * loading are not reported and leave less in the knowledge base. */
+ * leaked and mvr_reasoner_alloc_failure says which. Memory running out at
+ * any point of the construction, loading included (and the descriptions the
+ * provider's callbacks build with this library), gives NULL with
+ * MVR_FAILURE_OUT_OF_MEMORY: a reasoner returned holds the whole
+ * terminology and every individual the provider listed. */
 MVR_API MvrReasoner *mvr_reasoner_alloc(const MvrAxiomProvider *provider);
 
 /* Options of a reasoner. Zero-fill the record before setting fields, so that
@@ -1138,7 +1148,14 @@ MVR_API int32_t mvr_reasoner_coherence(MvrReasoner *reasoner);
  * depth first and does not suppress repeats: a node reached along two paths is
  * reported, with everything above it, once per path. When the callback
  * returns false the walk of the current node's parents stops and the walk one
- * level up goes on with its next parent. */
+ * level up goes on with its next parent.
+ * Every taxonomy iteration (this one and the two below) clears
+ * mvr_reasoner_last_failure when it starts; when it fails, its kind says so:
+ * MVR_FAILURE_OUT_OF_MEMORY when memory ran out in the classification or for
+ * the recursive walk's own stack (the walk then stops at once: what the
+ * callback received is not the whole), MVR_FAILURE_NORMAL_FORM_TOO_LARGE
+ * when the classification met the size limit. MVR_FAILURE_NONE after an
+ * iteration means that the callback saw every node it was due. */
 MVR_API void mvr_reasoner_iterate_subsumers(MvrReasoner *reasoner, MvrEntityPtr concept_ptr, bool all,
                                             const MvrEntityIterator *iterator);
 /* The same downwards: direct subsumees, or all subsumees down to bottom. */
@@ -1163,7 +1180,13 @@ MVR_API void mvr_reasoner_iterate_equivalents(MvrReasoner *reasoner, MvrEntityPt
  * runs out during abduction, contraction, bonus, difference or covering (for
  * the individuals' normal forms, a stand-in or the inference itself), the
  * result holds NULL descriptions and penalty 0, with nothing leaked, as in
- * the description-level functions; compatibility then answers false. */
+ * the description-level functions. Compatibility and the maximum penalty
+ * of individuals cannot say so in their answer: when memory runs out or a
+ * normal form passes the size limit during them (the individuals' normal
+ * forms included), compatibility answers false and the maximum penalty NaN,
+ * and mvr_reasoner_last_failure gives MVR_FAILURE_OUT_OF_MEMORY or
+ * MVR_FAILURE_NORMAL_FORM_TOO_LARGE; it is MVR_FAILURE_NONE after every
+ * call that answered. */
 MVR_API bool mvr_reasoner_individual_is_compatible(MvrReasoner *reasoner, MvrEntityPtr a, MvrEntityPtr b);
 MVR_API MvrAbductionResult mvr_reasoner_individual_abduce(MvrReasoner *reasoner, MvrEntityPtr a, MvrEntityPtr b);
 MVR_API double mvr_reasoner_individual_max_penalty(MvrReasoner *reasoner, MvrEntityPtr a);

@@ -89,6 +89,16 @@ void mvr_kb_free(MvrKb *kb);
 // Whether the current call stopped at the size limit: its later requests
 // fail at once, and it gives its failure result.
 inline bool mvr_kb_request_failed(const MvrKb *kb) { return kb->failure.kind != MVR_FAILURE_NONE; }
+// Starts a call that reports its failure in the record but holds no request
+// scope through the host's callbacks: the outermost call clears the record.
+inline void mvr_kb_begin_call(MvrKb *kb) {
+  if (kb->requests == 0) kb->failure = {};
+}
+// Records exhausted memory as the call's failure, unless it has one already
+// (the size limit, which is the cause to report).
+inline void mvr_kb_fail_out_of_memory(MvrKb *kb) {
+  if (kb->failure.kind == MVR_FAILURE_NONE) kb->failure = {MVR_FAILURE_OUT_OF_MEMORY, MVR_FAILURE_SUBJECT_NONE, 0, 0, 0};
+}
 // Records that the normal form of `entity` (of the given subject kind) passed
 // the limit with `size` constituents.
 void mvr_kb_fail_too_large(MvrKb *kb, int32_t subject, MvrEntityPtr entity, uint64_t size);

@@ -2,6 +2,8 @@
 // its knowledge base (their normal forms, the first handle fetched first) and
 // on the caller's descriptions. Thin: one description-level call each, with
 // its result unchanged.
+#include <limits>
+
 #include "matchmaking/matchmaking.h"
 #include "reasoner/reasoner.h"
 
@@ -23,11 +25,20 @@ struct FormPair {
   ServiceForm first, second;
 };
 
+// Whether the call failed: memory ran out (recorded here, since a truth value
+// or a penalty cannot say so) or a normal form passed the size limit.
+bool call_failed(MvrReasoner *r, const MemoryWatch &memory) {
+  if (memory.failed()) mvr_kb_fail_out_of_memory(r->kb);
+  return mvr_kb_request_failed(r->kb);
+}
+
 }  // namespace
 
 bool mvr_reasoner_individual_is_compatible(MvrReasoner *reasoner, MvrEntityPtr a, MvrEntityPtr b) {
+  const MemoryWatch memory;
   FormPair p(reasoner, a, b);
-  return p.ok() && mvr_sem_desc_is_compatible(p.first.form, p.second.form, bottom_of(reasoner));
+  bool compatible = p.ok() && mvr_sem_desc_is_compatible(p.first.form, p.second.form, bottom_of(reasoner));
+  return !call_failed(reasoner, memory) && compatible;
 }
 
 // The individual services watch the fetching of the normal forms too: one
@@ -39,8 +50,11 @@ MvrAbductionResult mvr_reasoner_individual_abduce(MvrReasoner *reasoner, MvrEnti
 }
 
 double mvr_reasoner_individual_max_penalty(MvrReasoner *reasoner, MvrEntityPtr a) {
+  const MemoryWatch memory;
+  mvr::RequestScope request(reasoner->kb);
   ServiceForm f = ServiceForm::of_individual(reasoner->kb, a);
-  return f.form ? mvr_sem_desc_abduction_max_penalty(f.form) : 0.0;
+  double penalty = f.form ? mvr_sem_desc_abduction_max_penalty(f.form) : 0.0;
+  return call_failed(reasoner, memory) ? std::numeric_limits<double>::quiet_NaN() : penalty;
 }
 
 MvrContractionResult mvr_reasoner_individual_contract(MvrReasoner *reasoner, MvrEntityPtr a, MvrEntityPtr b) {

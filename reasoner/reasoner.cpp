@@ -22,6 +22,9 @@ MvrReasoner *mvr_reasoner_alloc_with_options(const MvrAxiomProvider *provider, c
   MvrVocabulary vocabulary = mvr_axiom_provider_get_vocabulary(provider);
   // No taxonomy can put a concept strictly above itself.
   if (vocabulary.top == vocabulary.bottom) return nullptr;
+  // Loading goes on past a failed allocation with less in the knowledge base;
+  // a reasoner is only made when nothing failed, so it never lacks a part.
+  const mvr::MemoryWatch memory;
   MvrKb *kb = mvr_kb_alloc(vocabulary);
   if (!kb) return refuse(MVR_FAILURE_OUT_OF_MEMORY);
   if (options && options->max_normal_form_size) kb->max_normal_form = options->max_normal_form_size;
@@ -45,7 +48,7 @@ MvrReasoner *mvr_reasoner_alloc_with_options(const MvrAxiomProvider *provider, c
   MvrTaxonomy *taxonomy = mvr_taxonomy_alloc(kb->vocabulary);
   mvr_kb_load_context_destroy(&context);
   auto *reasoner = static_cast<MvrReasoner *>(mvr::mem_alloc(sizeof(MvrReasoner)));
-  if (!reasoner || !state || !taxonomy) {
+  if (!reasoner || !state || !taxonomy || memory.failed()) {
     mvr::mem_free(reasoner);
     mvr_taxonomy_free(taxonomy);
     mvr_classification_state_free(state);

@@ -29,9 +29,10 @@ bool report_members(const MvrNodeSet *set, const MvrEntityIterator *it) {
 // The recursive walk of node's parents (or children), depth first, without a
 // recursion: each frame is a node and the next bucket of its set to visit. A
 // callback answering false ends the walk of the current node's set; the walk
-// goes on with the next entry one level up.
+// goes on with the next entry one level up. False when the frame stack could
+// not grow: the walk stopped there, and what it reported is not the whole.
 template <class Neighbours>
-void walk_all(MvrTaxonomyNode *node, const MvrEntityIterator *it, Neighbours neighbours) {
+bool walk_all(MvrTaxonomyNode *node, const MvrEntityIterator *it, Neighbours neighbours) {
   struct Frame {
     const MvrNodeSet *set;
     uint32_t next;
@@ -39,18 +40,19 @@ void walk_all(MvrTaxonomyNode *node, const MvrEntityIterator *it, Neighbours nei
   Frame *frames = nullptr;
   uint32_t depth = 0, capacity = 0;
   auto push = [&](const MvrTaxonomyNode *x) {
-    if (!neighbours(x)) return;
+    if (!neighbours(x)) return true;
     if (depth == capacity) {
       uint32_t grown = capacity ? capacity * 2 : 16;
       auto *more = static_cast<Frame *>(mvr::mem_realloc(frames, sizeof(Frame) * grown));
-      if (!more) return;  // out of memory: this node's set is not walked
+      if (!more) return false;
       frames = more;
       capacity = grown;
     }
     frames[depth++] = {neighbours(x), 0};
+    return true;
   };
-  push(node);
-  while (depth) {
+  bool whole = push(node);
+  while (whole && depth) {
     Frame &f = frames[depth - 1];
     while (f.next < f.set->bucket_count && !mvr::BucketFlags::is_live(f.set->flags, f.next)) ++f.next;
     if (f.next >= f.set->bucket_count) {
@@ -62,20 +64,31 @@ void walk_all(MvrTaxonomyNode *node, const MvrEntityIterator *it, Neighbours nei
       --depth;
       continue;
     }
-    push(y);
+    whole = push(y);
   }
   mvr::mem_free(frames);
+  return whole;
+}
+
+// Whether the reasoner is classified for a taxonomy query, which starts with
+// the failure record clear; a classification that failed leaves its cause
+// there (exhausted memory recorded as such).
+bool classified_for_query(MvrReasoner *r) {
+  mvr_kb_begin_call(r->kb);
+  if (ensure_classified(r)) return true;
+  mvr_kb_fail_out_of_memory(r->kb);
+  return false;
 }
 
 template <class Neighbours>
 void iterate(MvrReasoner *r, MvrEntityPtr c, bool all, const MvrEntityIterator *it, Neighbours neighbours) {
-  if (!ensure_classified(r)) return;
+  if (!classified_for_query(r)) return;
   MvrTaxonomyNode *node = mvr_taxonomy_get_node(r->taxonomy, c);
   if (!node) return;
-  if (all)
-    walk_all(node, it, neighbours);
-  else
+  if (!all)
     report_members(neighbours(node), it);
+  else if (!walk_all(node, it, neighbours))
+    mvr_kb_fail_out_of_memory(r->kb);
 }
 
 }  // namespace
@@ -103,7 +116,7 @@ void mvr_reasoner_iterate_subsumed(MvrReasoner *r, MvrEntityPtr c, bool all, con
 }
 
 void mvr_reasoner_iterate_equivalents(MvrReasoner *r, MvrEntityPtr c, const MvrEntityIterator *it) {
-  if (!ensure_classified(r)) return;
+  if (!classified_for_query(r)) return;
   MvrTaxonomyNode *node = mvr_taxonomy_get_node(r->taxonomy, c);
   if (!node || !it->callback(it->context, node->concept_ptr) || !node->equivalents) return;
   const MvrEntityTable *eq = node->equivalents;

@@ -14,6 +14,7 @@
 
 #include "reasoner/reasoner_fixture.h"
 #include "support/failing_alloc.h"
+#include "support/told_chain.h"
 
 namespace mvr::test {
 namespace {
@@ -461,6 +462,7 @@ TEST(Classification, ExhaustedMemoryGivesTheWholeTaxonomyOrNone) {
       ASSERT_NE(r, nullptr);
       bool fired, classified;
       Handles reported;
+      int32_t walk_failure;
       {
         FailAllocation guard(k);
         if (coherence_first) {
@@ -471,11 +473,15 @@ TEST(Classification, ExhaustedMemoryGivesTheWholeTaxonomyOrNone) {
         mvr_reasoner_classify(r.get());
         classified = mvr_reasoner_is_classified(r.get());
         reported = subsumers(r.get(), 10, true);
+        walk_failure = mvr_reasoner_last_failure(r.get()).kind;
         if (!mvr_reasoner_is_classified(r.get())) EXPECT_EQ(reported, Handles{});
         fired = guard.fired();
       }
       if (classified) EXPECT_EQ(taxonomy_text(r.get(), concepts), whole) << "k = " << k;
-      if (!reported.empty()) EXPECT_EQ(reported, all_of_10);
+      if (walk_failure == MVR_FAILURE_NONE)
+        EXPECT_EQ(reported, all_of_10);
+      else
+        EXPECT_EQ(walk_failure, MVR_FAILURE_OUT_OF_MEMORY);
       // Whatever a failure cost, classification completes afterwards, whole.
       mvr_reasoner_classify(r.get());
       EXPECT_TRUE(mvr_reasoner_is_classified(r.get()));
@@ -486,6 +492,44 @@ TEST(Classification, ExhaustedMemoryGivesTheWholeTaxonomyOrNone) {
     }
   }
   EXPECT_GT(injected, 50);
+}
+
+// A recursive walk deeper than its first frames, under every failing
+// allocation: the whole list with the record clear, or exhausted memory in
+// the record (the walk stopped there); the next walk is whole.
+TEST(Classification, RecursiveWalkReportsWhenItsStackCannotGrow) {
+  ToldChain chain(80);
+  MvrAxiomProvider *provider = chain.provider();
+  ReasonerPtr r(mvr_reasoner_alloc(provider));
+  mvr_axiom_provider_free(provider);
+  ASSERT_NE(r, nullptr);
+  const MvrEntityPtr deepest = ToldChain::concept_at(80), root = ToldChain::concept_at(1);
+  const Handles up = subsumers(r.get(), deepest, true), down = subsumed(r.get(), root, true);
+  ASSERT_EQ(up.size(), 80u);  // 79 concepts and top
+  ASSERT_EQ(down.size(), 80u);
+  int failed = 0;
+  for (bool upwards : {true, false}) {
+    for (int k = 0;; ++k) {
+      Handles got;
+      bool fired;
+      {
+        FailAllocation guard(k);
+        got = upwards ? subsumers(r.get(), deepest, true) : subsumed(r.get(), root, true);
+        fired = guard.fired();
+      }
+      const int32_t kind = mvr_reasoner_last_failure(r.get()).kind;
+      if (kind == MVR_FAILURE_NONE) {
+        EXPECT_EQ(got, upwards ? up : down) << "k = " << k;
+      } else {
+        EXPECT_EQ(kind, MVR_FAILURE_OUT_OF_MEMORY);
+        ++failed;
+      }
+      EXPECT_EQ(upwards ? subsumers(r.get(), deepest, true) : subsumed(r.get(), root, true), upwards ? up : down);
+      EXPECT_EQ(mvr_reasoner_last_failure(r.get()).kind, MVR_FAILURE_NONE);
+      if (!fired) break;
+    }
+  }
+  EXPECT_GE(failed, 6);  // the first frames and every doubling past them, both ways
 }
 
 // A coherence question that runs out of memory is not answered: nothing is

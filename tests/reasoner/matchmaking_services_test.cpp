@@ -4,6 +4,7 @@
 // stand for an empty description.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 #include <string>
 #include <vector>
@@ -255,6 +256,51 @@ TEST(MatchmakingServices, ExhaustedMemoryGivesTheWholeResultOrNone) {
   EXPECT_EQ(a.hypothesis, nullptr);
   EXPECT_EQ(a.penalty, 0.0);
   EXPECT_FALSE(mvr_reasoner_individual_is_compatible(r.get(), kNotLoaded, 500));
+  EXPECT_EQ(mvr_reasoner_last_failure(r.get()).kind, MVR_FAILURE_OUT_OF_MEMORY);
+  EXPECT_TRUE(std::isnan(mvr_reasoner_individual_max_penalty(r.get(), 500)));
+  EXPECT_EQ(mvr_reasoner_last_failure(r.get()).kind, MVR_FAILURE_OUT_OF_MEMORY);
+}
+
+// Compatibility and the maximum penalty cannot say "failed" in their answer:
+// under every failing allocation, on a new reasoner each time so that the
+// individuals' normal forms are computed under it, each answers as without
+// failures or records exhausted memory (false, NaN), and a later call
+// answers whole.
+TEST(MatchmakingServices, CompatibilityAndMaximumPenaltyRecordExhaustedMemory) {
+  TestProvider source = terminology();
+  auto answers = [](MvrReasoner *x) {
+    std::vector<std::string> out;
+    bool compatible = mvr_reasoner_individual_is_compatible(x, 500, 502);
+    MvrFailure f = mvr_reasoner_last_failure(x);
+    EXPECT_TRUE(f.kind == MVR_FAILURE_NONE || (f.kind == MVR_FAILURE_OUT_OF_MEMORY && !compatible));
+    out.push_back(f.kind ? "failed" : std::to_string(compatible));
+    double penalty = mvr_reasoner_individual_max_penalty(x, 501);
+    f = mvr_reasoner_last_failure(x);
+    EXPECT_TRUE(f.kind == MVR_FAILURE_NONE || (f.kind == MVR_FAILURE_OUT_OF_MEMORY && std::isnan(penalty)));
+    out.push_back(f.kind ? "failed" : std::to_string(penalty));
+    return out;
+  };
+  ReasonerPtr unfailed = reasoner_of(source);
+  const std::vector<std::string> whole = answers(unfailed.get());
+  ASSERT_EQ(whole, (std::vector<std::string>{"1", "3.000000"}));
+  int reported = 0;
+  for (int64_t k = 0;; ++k) {
+    ReasonerPtr r = reasoner_of(source);
+    std::vector<std::string> got;
+    bool fired;
+    {
+      FailAllocation fail(k);
+      got = answers(r.get());
+      fired = fail.fired();
+    }
+    if (!fired) break;
+    for (size_t i = 0; i < got.size(); ++i) {
+      if (got[i] == "failed") ++reported;
+      else EXPECT_EQ(got[i], whole[i]) << "answer " << i << ", allocation " << k;
+    }
+    EXPECT_EQ(answers(r.get()), whole);
+  }
+  EXPECT_GT(reported, 2);
 }
 
 }  // namespace

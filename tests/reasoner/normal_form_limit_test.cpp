@@ -3,6 +3,7 @@
 // classification and matchmaking that reach one past the bound.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -169,6 +170,11 @@ TEST(NormalFormLimit, IndividualsDescriptionsAndServices) {
   };
   for (const Case &c : cases) EXPECT_FALSE(c.ok) << c.what;
   EXPECT_EQ(mvr_reasoner_last_failure(r.get()).entity, 14u);
+  EXPECT_TRUE(std::isnan(mvr_reasoner_individual_max_penalty(r.get(), 100)));
+  expect_too_large(mvr_reasoner_last_failure(r.get()), MVR_FAILURE_SUBJECT_CONCEPT, 14, kLimit);
+  EXPECT_EQ(mvr_reasoner_individual_max_penalty(r.get(), 101), mvr_sem_desc_abduction_max_penalty(
+                                                                      mvr_kb_normalized_individual(kb, 101)));
+  EXPECT_EQ(mvr_reasoner_last_failure(r.get()).kind, MVR_FAILURE_NONE);
   EXPECT_EQ(mvr_reasoner_individual_abduce(r.get(), 101, 100).hypothesis, nullptr);
   EXPECT_EQ(mvr_reasoner_last_failure(r.get()).kind, MVR_FAILURE_NORMAL_FORM_TOO_LARGE);
   MvrContractionResult contracted = mvr_reasoner_individual_contract(r.get(), 101, 100);

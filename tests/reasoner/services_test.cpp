@@ -3,6 +3,8 @@
 // individuals and descriptions, and handles the knowledge base does not hold.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
 #include <string>
 
 #include "kb/load_fixture.h"
@@ -158,21 +160,58 @@ TEST(ReasonerServices, DescriptionServicesFollowTheStructuralTest) {
   }
 }
 
-// Construction under exhausted memory: a reasoner or NULL, never a crash or a
-// leak; whatever reasoner comes back answers its services.
+// What a reasoner holds, as text: the normal form of every TBox handle and
+// individual, and each concept's direct subsumers once classified.
+std::string knowledge(MvrReasoner *r) {
+  MvrKb *kb = mvr_reasoner_get_kb(r);
+  std::map<MvrEntityPtr, std::string> lines;
+  MvrEntityPtrVector *handles = vector_alloc_MvrEntityPtr();
+  mvr_kb_get_concepts(kb, handles);
+  mvr_reasoner_classify(r);
+  for (uint32_t i = 0; i < handles->count; ++i) {
+    MvrEntityPtr c = handles->storage[i];
+    std::string above;
+    MvrEntityPtrVector *parents = vector_alloc_MvrEntityPtr();
+    const MvrEntityIterator collect = {parents, [](void *v, MvrEntityPtr h) {
+                                         return vector_push_MvrEntityPtr(static_cast<MvrEntityPtrVector *>(v), h) == 0;
+                                       }};
+    mvr_reasoner_iterate_subsumers(r, c, false, &collect);
+    std::set<MvrEntityPtr> sorted(parents->storage, parents->storage + parents->count);
+    for (MvrEntityPtr p : sorted) above += " " + std::to_string(p);
+    vector_free_MvrEntityPtr(parents);
+    lines[c] = "concept " + describe(mvr_kb_normalized_concept(kb, c)) + " below" + above;
+  }
+  vector_remove_all_MvrEntityPtr(handles);
+  mvr_kb_get_individuals(kb, handles);
+  for (uint32_t i = 0; i < handles->count; ++i)
+    lines[handles->storage[i]] = "individual " + describe(mvr_kb_normalized_individual(kb, handles->storage[i]));
+  vector_free_MvrEntityPtr(handles);
+  std::string text;
+  for (const auto &[h, line] : lines) text += std::to_string(h) + ": " + line + "\n";
+  return text;
+}
+
+// Construction under exhausted memory: NULL, or a reasoner holding the whole
+// terminology and every individual; never a crash, a leak or a reasoner that
+// silently lost part of what the provider told.
 TEST(Reasoner, ExhaustedMemoryDuringConstruction) {
   TestProvider source = terminology();
   RecordedProvider recorded(source);
+  MvrReasoner *unfailed = mvr_reasoner_alloc(recorded.provider());
+  ASSERT_NE(unfailed, nullptr);
+  const std::string whole = knowledge(unfailed);
+  mvr_reasoner_free(unfailed);
   int nulls = 0;
   int injected = for_each_allocation_failure([&](auto fired) {
     MvrReasoner *r = mvr_reasoner_alloc(recorded.provider());
+    // The last attempt: construction made fewer allocations than the count.
+    if (!fired()) return mvr_reasoner_free(r);
     if (!r) {
-      EXPECT_TRUE(fired());
+      EXPECT_EQ(mvr_reasoner_alloc_failure().kind, MVR_FAILURE_OUT_OF_MEMORY);
       ++nulls;
       return;
     }
-    mvr_reasoner_concept_subsumes(r, 12, 13);
-    SemDescPtr both(mvr_reasoner_concept_intersect(r, 13, 15));
+    EXPECT_EQ(knowledge(r), whole);
     mvr_reasoner_free(r);
   });
   EXPECT_GT(injected, 30);
