@@ -42,8 +42,11 @@
  * which a returned value cannot. Otherwise only the std::vector results
  * (std::bad_alloc), the inferences, classification and the taxonomy walks
  * (std::bad_alloc where the C call reported exhausted memory) and a walk's
- * callable throw. Code using this header is
- * built with exceptions enabled; the library itself is not.
+ * callable throw. Where the cause was the knowledge base's size limit of
+ * normal forms rather than memory, the exception is normal_form_too_large,
+ * derived from std::bad_alloc so that code catching that sees it too; it
+ * names the concept or individual, its size and the limit. Code using this
+ * header is built with exceptions enabled; the library itself is not.
  */
 #ifndef MARVOLT_HPP
 #define MARVOLT_HPP
@@ -86,6 +89,55 @@ template <class T>
 T *checked(T *p) {
   if (!p) throw std::bad_alloc();
   return p;
+}
+
+}  // namespace detail
+
+// A call stopped because a normal form would pass the knowledge base's size
+// limit (MVR_FAILURE_NORMAL_FORM_TOO_LARGE): the record names the concept or
+// individual (subject MVR_FAILURE_SUBJECT_*, entity), the size it reached
+// and the limit. A std::bad_alloc, since it is the same kind of failure: the
+// result would not fit what the engine allows.
+class normal_form_too_large : public std::bad_alloc {
+ public:
+  explicit normal_form_too_large(const MvrFailure &f) noexcept : f_(f) {}
+  const char *what() const noexcept override { return "marvolt: a normal form passed the size limit"; }
+  int32_t subject() const noexcept { return f_.subject; }
+  bool is_concept() const noexcept { return f_.subject == MVR_FAILURE_SUBJECT_CONCEPT; }
+  bool is_individual() const noexcept { return f_.subject == MVR_FAILURE_SUBJECT_INDIVIDUAL; }
+  // The concept or individual handle; 0 for a caller's description.
+  entity handle() const noexcept { return f_.entity; }
+  uint64_t size() const noexcept { return f_.size; }
+  uint64_t limit() const noexcept { return f_.limit; }
+  const MvrFailure &failure() const noexcept { return f_; }
+
+ private:
+  MvrFailure f_;
+};
+
+namespace detail {
+
+// Throws for a call's failure record when it holds one: the size limit as
+// normal_form_too_large, exhausted memory as std::bad_alloc.
+inline void throw_failure(const MvrFailure &f) {
+  if (f.kind == MVR_FAILURE_NORMAL_FORM_TOO_LARGE) throw normal_form_too_large(f);
+  if (f.kind == MVR_FAILURE_OUT_OF_MEMORY) throw std::bad_alloc();
+}
+
+// Runs one engine call on r whose failure result the layer turns into
+// std::bad_alloc: when the size limit was the cause (every such call starts
+// with the record clear), normal_form_too_large instead.
+template <class F>
+auto limited(const MvrReasoner *r, F &f) -> decltype(f()) {
+  try {
+    return f();
+  } catch (const normal_form_too_large &) {
+    throw;
+  } catch (const std::bad_alloc &) {
+    const MvrFailure failure = mvr_reasoner_last_failure(r);
+    if (failure.kind == MVR_FAILURE_NORMAL_FORM_TOO_LARGE) throw normal_form_too_large(failure);
+    throw;
+  }
 }
 
 // An MvrEntityPtrVector owned for the length of one call.
@@ -252,8 +304,16 @@ class normal_form {
   normal_form(desc_view d, MvrKb *kb) : d_(d.get()) {
     if (!d.is_normalized() || !d.is_unfolded()) {
       copy_ = checked(mvr_sem_desc_copy(d.get()));
-      mvr_kb_sem_desc_normalize(kb, copy_);
       d_ = copy_;
+      // An unsatisfiable copy is normalized too (to bottom); one the size
+      // limit or exhausted memory stopped is not, and no service may answer
+      // on it.
+      mvr_kb_sem_desc_normalize(kb, copy_);
+      if (!(copy_->header & MVR_SEM_DESC_NORMALIZED)) {
+        mvr_sem_desc_free(copy_);
+        throw_failure(mvr_kb_last_failure(kb));
+        throw std::bad_alloc();
+      }
     }
   }
   normal_form(desc_view d, entity bottom) : d_(d.get()) {
@@ -877,7 +937,11 @@ class reasoner {
  public:
   // Loads the provider's terminology and individuals; the provider may be
   // freed as soon as the constructor returns.
-  explicit reasoner(const MvrAxiomProvider &provider) : r_(detail::checked(mvr_reasoner_alloc(&provider))) {}
+  explicit reasoner(const MvrAxiomProvider &provider) : r_(constructed(mvr_reasoner_alloc(&provider))) {}
+  // With options (the size limit of normal forms); a top concept whose normal
+  // form passes the limit throws normal_form_too_large.
+  reasoner(const MvrAxiomProvider &provider, const MvrReasonerOptions &options)
+      : r_(constructed(mvr_reasoner_alloc_with_options(&provider, &options))) {}
   // From a C++ provider: an exception one of its callables threw is rethrown
   // here, after the half-built reasoner is freed.
   explicit reasoner(axiom_provider &provider) : r_(mvr_reasoner_alloc(&provider.get())) {
@@ -887,7 +951,7 @@ class reasoner {
       mvr_reasoner_free(r_);
       throw;
     }
-    detail::checked(r_);
+    constructed(r_);
   }
   static reasoner adopt(MvrReasoner *r) { return reasoner(detail::checked(r)); }
   reasoner(reasoner &&o) noexcept : r_(std::exchange(o.r_, nullptr)) {}
@@ -912,13 +976,13 @@ class reasoner {
   bool concept_is_satisfiable(entity c) noexcept { return mvr_reasoner_concept_is_satisfiable(r_, c); }
   bool concept_subsumes(entity a, entity b) noexcept { return mvr_reasoner_concept_subsumes(r_, a, b); }
   description concept_intersect(entity a, entity b) {
-    return description::adopt(mvr_reasoner_concept_intersect(r_, a, b));
+    return limited([&] { return description::adopt(mvr_reasoner_concept_intersect(r_, a, b)); });
   }
   bool individual_is_consistent(entity i) noexcept { return mvr_reasoner_individual_is_consistent(r_, i); }
   bool individual_is_instance(entity i, entity c) noexcept { return mvr_reasoner_individual_is_instance(r_, i, c); }
   bool individual_subsumes(entity a, entity b) noexcept { return mvr_reasoner_individual_subsumes(r_, a, b); }
   description individual_intersect(entity a, entity b) {
-    return description::adopt(mvr_reasoner_individual_intersect(r_, a, b));
+    return limited([&] { return description::adopt(mvr_reasoner_individual_intersect(r_, a, b)); });
   }
   bool sem_desc_is_satisfiable(desc_view d) const {
     detail::normal_form x(d, kb_raw());
@@ -936,8 +1000,10 @@ class reasoner {
   // and report node representatives as the C walks do: all = true goes up
   // (down) to top (bottom) and reports a node once per path reaching it.
   // A classification or coherence run that ran out of memory (the reasoner
-  // is left unclassified, the walk reported nothing) throws std::bad_alloc;
-  // a later call runs again.
+  // is left unclassified, the walk reported nothing) throws std::bad_alloc,
+  // one that met the size limit normal_form_too_large; a later call runs
+  // again. A recursive walk whose own stack could not grow throws
+  // std::bad_alloc after the callable saw part of the nodes.
   void classify() {
     mvr_reasoner_classify(r_);
     // A stop the host asked for (mvr_reasoner_interrupt) is no failure:
@@ -947,23 +1013,23 @@ class reasoner {
   bool is_classified() const noexcept { return mvr_reasoner_is_classified(r_); }
   bool is_coherent() {
     int32_t coherence = mvr_reasoner_coherence(r_);
-    if (coherence < 0) throw std::bad_alloc();
+    if (coherence < 0) failed();
     return coherence == 1;
   }
   template <class F>
   void for_each_subsumer(entity c, bool all, F &&f) {
     detail::run_walk<MvrEntityIterator>(f, [&](auto *it) { mvr_reasoner_iterate_subsumers(r_, c, all, it); });
-    classified_or_throw();
+    detail::throw_failure(mvr_reasoner_last_failure(r_));
   }
   template <class F>
   void for_each_subsumed(entity c, bool all, F &&f) {
     detail::run_walk<MvrEntityIterator>(f, [&](auto *it) { mvr_reasoner_iterate_subsumed(r_, c, all, it); });
-    classified_or_throw();
+    detail::throw_failure(mvr_reasoner_last_failure(r_));
   }
   template <class F>
   void for_each_equivalent(entity c, F &&f) {
     detail::run_walk<MvrEntityIterator>(f, [&](auto *it) { mvr_reasoner_iterate_equivalents(r_, c, it); });
-    classified_or_throw();
+    detail::throw_failure(mvr_reasoner_last_failure(r_));
   }
   std::vector<entity> subsumers(entity c, bool all = false) {
     return detail::collect([&](auto &&f) { for_each_subsumer(c, all, f); });
@@ -977,19 +1043,29 @@ class reasoner {
 
   // Matchmaking on individuals (first the supply, then the demand) and on
   // descriptions in normal form.
-  bool individual_is_compatible(entity a, entity b) noexcept { return mvr_reasoner_individual_is_compatible(r_, a, b); }
+  // Compatibility and the maximum penalty throw where the C call recorded a
+  // failure (its false or NaN is no answer).
+  bool individual_is_compatible(entity a, entity b) {
+    bool compatible = mvr_reasoner_individual_is_compatible(r_, a, b);
+    detail::throw_failure(mvr_reasoner_last_failure(r_));
+    return compatible;
+  }
   abduction individual_abduce(entity a, entity b) {
-    return abduction::adopt(mvr_reasoner_individual_abduce(r_, a, b));
+    return limited([&] { return abduction::adopt(mvr_reasoner_individual_abduce(r_, a, b)); });
   }
-  double individual_max_penalty(entity a) noexcept { return mvr_reasoner_individual_max_penalty(r_, a); }
+  double individual_max_penalty(entity a) {
+    double penalty = mvr_reasoner_individual_max_penalty(r_, a);
+    detail::throw_failure(mvr_reasoner_last_failure(r_));
+    return penalty;
+  }
   contraction individual_contract(entity a, entity b) {
-    return contraction::adopt(mvr_reasoner_individual_contract(r_, a, b));
+    return limited([&] { return contraction::adopt(mvr_reasoner_individual_contract(r_, a, b)); });
   }
-  abduction individual_bonus(entity a, entity b) { return abduction::adopt(mvr_reasoner_individual_bonus(r_, a, b)); }
+  abduction individual_bonus(entity a, entity b) { return limited([&] { return abduction::adopt(mvr_reasoner_individual_bonus(r_, a, b)); }); }
   description individual_difference(entity a, entity b) {
-    return description::adopt(mvr_reasoner_individual_difference(r_, a, b));
+    return limited([&] { return description::adopt(mvr_reasoner_individual_difference(r_, a, b)); });
   }
-  covering individual_covering(entity a) { return covering::adopt(mvr_reasoner_individual_covering(r_, a)); }
+  covering individual_covering(entity a) { return limited([&] { return covering::adopt(mvr_reasoner_individual_covering(r_, a)); }); }
   bool sem_desc_is_compatible(desc_view a, desc_view b) const {
     detail::normal_form x(a, kb_raw()), y(b, kb_raw());
     return mvr_reasoner_sem_desc_is_compatible(r_, x.get(), y.get());
@@ -1004,19 +1080,19 @@ class reasoner {
   }
   contraction sem_desc_contract(desc_view a, desc_view b) {
     detail::normal_form x(a, kb_raw()), y(b, kb_raw());
-    return contraction::adopt(mvr_reasoner_sem_desc_contract(r_, x.get(), y.get()));
+    return limited([&] { return contraction::adopt(mvr_reasoner_sem_desc_contract(r_, x.get(), y.get())); });
   }
   abduction sem_desc_bonus(desc_view a, desc_view b) {
     detail::normal_form x(a, kb_raw()), y(b, kb_raw());
-    return abduction::adopt(mvr_reasoner_sem_desc_bonus(r_, x.get(), y.get()));
+    return limited([&] { return abduction::adopt(mvr_reasoner_sem_desc_bonus(r_, x.get(), y.get())); });
   }
   description sem_desc_difference(desc_view a, desc_view b) {
     detail::normal_form x(a, kb_raw()), y(b, kb_raw());
-    return description::adopt(mvr_reasoner_sem_desc_difference(r_, x.get(), y.get()));
+    return limited([&] { return description::adopt(mvr_reasoner_sem_desc_difference(r_, x.get(), y.get())); });
   }
   covering sem_desc_covering(desc_view a) {
     detail::normal_form x(a, kb_raw());
-    return covering::adopt(mvr_reasoner_sem_desc_covering(r_, x.get()));
+    return limited([&] { return covering::adopt(mvr_reasoner_sem_desc_covering(r_, x.get())); });
   }
 
   // The best offers for a request (a description in normal form, not null, or
@@ -1051,18 +1127,36 @@ class reasoner {
   ranking rank_raw(const MvrSemDesc *request, const entity *offers, std::size_t n, uint8_t mask,
                    const rank_options &o) {
     const MvrRankOptions c{o.k, o.threads, o.flags};
-    return ranking::adopt(mvr_reasoner_rank(r_, request, offers, n, mask, &c));
+    return limited([&] { return ranking::adopt(mvr_reasoner_rank(r_, request, offers, n, mask, &c)); });
   }
   ranking individual_rank_raw(entity request, const entity *offers, std::size_t n, uint8_t mask,
                               const rank_options &o) {
     const MvrRankOptions c{o.k, o.threads, o.flags};
-    return ranking::adopt(mvr_reasoner_individual_rank(r_, request, offers, n, mask, &c));
+    return limited([&] { return ranking::adopt(mvr_reasoner_individual_rank(r_, request, offers, n, mask, &c)); });
   }
 
-  // After a call that classifies when needed: only exhausted memory leaves
-  // the reasoner unclassified.
+  // After a call that classifies when needed: only a failure (exhausted
+  // memory, the size limit) leaves the reasoner unclassified.
   void classified_or_throw() const {
-    if (!mvr_reasoner_is_classified(r_)) throw std::bad_alloc();
+    if (!mvr_reasoner_is_classified(r_)) failed();
+  }
+  // Throws for the failure the last call left in the record: the size limit
+  // as normal_form_too_large, anything else as std::bad_alloc.
+  [[noreturn]] void failed() const {
+    detail::throw_failure(mvr_reasoner_last_failure(r_));
+    throw std::bad_alloc();
+  }
+  template <class F>
+  auto limited(F &&f) const -> decltype(f()) {
+    return detail::limited(r_, f);
+  }
+  // A new reasoner from the C constructor, or the exception for its NULL.
+  static MvrReasoner *constructed(MvrReasoner *r) {
+    if (!r) {
+      detail::throw_failure(mvr_reasoner_alloc_failure());
+      throw std::bad_alloc();
+    }
+    return r;
   }
   MvrReasoner *r_;
 };

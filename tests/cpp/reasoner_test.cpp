@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <string>
 #include <stdexcept>
 #include <type_traits>
 #include <vector>
@@ -243,6 +245,80 @@ TEST(CppMatchmaking, IndividualFormsMatchTheDescriptionForms) {
   marvolt::covering c = r.individual_covering(102);
   EXPECT_TRUE(c.selected.contains(102));  // the request's own individual takes part
   EXPECT_TRUE(c.uncovered.empty());
+}
+
+// Concepts 10 to 22, each restricting roles 5 and 6 to the next: the normal
+// form of 10 has over 8,000 constituents, past a limit of 1000 at 14.
+std::vector<std::string> chain(std::vector<std::string> extra) {
+  std::vector<std::string> lines;
+  for (int c = 10; c < 22; ++c)
+    lines.push_back("concept " + std::to_string(c) + " : all 5 (" + std::to_string(c + 1) + ") all 6 (" +
+                    std::to_string(c + 1) + ")");
+  lines.push_back("concept 22");
+  lines.insert(lines.end(), extra.begin(), extra.end());
+  return lines;
+}
+
+marvolt::reasoner bounded(TestProvider &source, uint64_t limit) {
+  MvrAxiomProvider *provider = source.provider();
+  MvrReasonerOptions options{};
+  options.max_normal_form_size = limit;
+  try {
+    marvolt::reasoner r(*provider, options);
+    mvr_axiom_provider_free(provider);
+    return r;
+  } catch (...) {
+    mvr_axiom_provider_free(provider);
+    throw;
+  }
+}
+
+// Every call that stops at the size limit throws normal_form_too_large,
+// naming the concept, its size and the limit; a handler of std::bad_alloc
+// catches it too, and the reasoner answers what stays within the limit.
+TEST(CppReasoner, SizeLimitThrowsItsOwnException) {
+  TestProvider source(chain({"concept 30", "individual 100 : 10", "individual 101 : 30", "individual 102 : 30"}));
+  marvolt::reasoner r = bounded(source, 1000);
+  const description within = parsed("30"), past = parsed("30 all 5 (10)");
+  const std::pair<const char *, std::function<void()>> calls[] = {
+      {"classify", [&] { r.classify(); }},
+      {"subsumers", [&] { r.subsumers(10); }},
+      {"concept_intersect", [&] { r.concept_intersect(10, 30); }},
+      {"individual_is_compatible", [&] { r.individual_is_compatible(101, 100); }},
+      {"individual_max_penalty", [&] { r.individual_max_penalty(100); }},
+      {"individual_abduce", [&] { r.individual_abduce(101, 100); }},
+      {"individual_contract", [&] { r.individual_contract(101, 100); }},
+      {"individual_covering", [&] { r.individual_covering(100); }},
+      {"sem_desc_contract", [&] { r.sem_desc_contract(within, past); }},
+      {"sem_desc_is_compatible", [&] { r.sem_desc_is_compatible(past, within); }},
+      {"rank", [&] { r.rank(within, std::vector<entity>{101, 100}); }},
+  };
+  for (const auto &[name, call] : calls) {
+    SCOPED_TRACE(name);
+    try {
+      call();
+      ADD_FAILURE() << "no exception";
+    } catch (const marvolt::normal_form_too_large &e) {
+      EXPECT_TRUE(e.is_concept());
+      EXPECT_EQ(e.handle(), 14u);
+      EXPECT_GT(e.size(), 1000u);
+      EXPECT_EQ(e.limit(), 1000u);
+    }
+    EXPECT_THROW(call(), std::bad_alloc);
+  }
+  EXPECT_TRUE(r.individual_is_compatible(101, 102));
+  EXPECT_EQ(r.individual_max_penalty(101), marvolt::max_penalty(r.kb().normalized_individual(101)));
+  EXPECT_EQ(r.individual_abduce(101, 102).penalty, 0.0);
+
+  // Construction, when top's own normal form passes the limit.
+  TestProvider wide({"concept 1 : 10 11 12 13 14"});
+  try {
+    bounded(wide, 3);
+    ADD_FAILURE() << "no exception";
+  } catch (const marvolt::normal_form_too_large &e) {
+    EXPECT_EQ(e.handle(), 1u);
+    EXPECT_EQ(e.limit(), 3u);
+  }
 }
 
 }  // namespace

@@ -7,11 +7,13 @@
 
 #include <new>
 #include <string>
+#include <vector>
 
 #include "marvolt.hpp"
 #include "support/desc_text.h"
 #include "support/failing_alloc.h"
 #include "support/test_provider.h"
+#include "support/told_chain.h"
 
 namespace {
 
@@ -41,6 +43,8 @@ TEST(CppLayerMemory, ExhaustedMemoryThrowsBadAllocAndALaterCallAnswers) {
       {"subsumers", [&] { r.subsumers(13); }},
       {"subsumed", [&] { r.subsumed(11, true); }},
       {"equivalents", [&] { r.equivalents(10); }},
+      {"individual_is_compatible", [&] { r.individual_is_compatible(100, 102); }},
+      {"individual_max_penalty", [&] { r.individual_max_penalty(100); }},
       {"individual_abduce", [&] { r.individual_abduce(100, 102); }},
       {"individual_contract", [&] { r.individual_contract(101, 100); }},
       {"individual_bonus", [&] { r.individual_bonus(100, 102); }},
@@ -61,6 +65,24 @@ TEST(CppLayerMemory, ExhaustedMemoryThrowsBadAllocAndALaterCallAnswers) {
   EXPECT_TRUE(r.is_classified());
   EXPECT_FALSE(r.is_coherent());
   EXPECT_EQ(r.equivalents(10).size(), 2u);  // 10 and bottom
+}
+
+// A recursive walk whose stack cannot grow throws, on a classified reasoner
+// too, after the callable saw part of the nodes; the next walk is whole.
+TEST(CppLayerMemory, WalkThatCannotGrowItsStackThrows) {
+  mvr::test::ToldChain chain(40);
+  MvrAxiomProvider *provider = chain.provider();
+  marvolt::reasoner r(*provider);
+  mvr_axiom_provider_free(provider);
+  r.classify();
+  const entity deepest = mvr::test::ToldChain::concept_at(40);
+  const std::vector<entity> whole = r.subsumers(deepest, true);
+  ASSERT_EQ(whole.size(), 40u);
+  {
+    mvr::test::FailAllocation growth(1);  // the first frames come, their growth does not
+    EXPECT_THROW(r.subsumers(deepest, true), std::bad_alloc);
+  }
+  EXPECT_EQ(r.subsumers(deepest, true), whole);
 }
 
 }  // namespace
