@@ -201,6 +201,7 @@ jlong alloc_with(JNIEnv *env, jobject p, uint64_t max_normal_form_size) {
   }
   const MvrFailure f = mvr_reasoner_alloc_failure();
   if (!r && f.kind == MVR_FAILURE_NORMAL_FORM_TOO_LARGE) jni_throw_too_large(env, f);
+  if (!r && f.kind == MVR_FAILURE_OUT_OF_MEMORY) jni_throw_out_of_memory(env, "the reasoner");
   return jni_handle(r);
 }
 
@@ -235,8 +236,28 @@ void JNICALL tell_individual_type(JNIEnv *, jclass, jlong r, jlong i, jlong t) {
 
 void JNICALL unload_individual(JNIEnv *, jclass, jlong r, jlong i) { mvr_kb_unload_individual(kb(r), entity(i)); }
 
+// Whole or nothing done: room for the list (the vector's and the Java
+// array) is had before anything is unloaded, so OutOfMemoryError means every
+// individual is still loaded, and once unloading starts nothing can fail.
+// Throwing after the unloading instead would lose which ones went.
 jlongArray JNICALL unload_individuals(JNIEnv *env, jclass, jlong r, jlong t) {
-  return handle_list(env, [&](MvrEntityPtrVector *v) { mvr_kb_unload_individuals(kb(r), type_bits(t), v); });
+  MvrKb *base = kb(r);
+  const uint8_t mask = type_bits(t);
+  const uint32_t n = mvr_kb_get_individuals_count(base, mask);
+  if (n == 0) return nullptr;
+  MvrEntityPtrVector *v = vector_alloc_MvrEntityPtr();
+  if (!v || vector_reserve_capacity_MvrEntityPtr(v, n) != 0) {
+    vector_free_MvrEntityPtr(v);
+    jni_throw_out_of_memory(env, "the list of unloaded individuals");
+    return nullptr;
+  }
+  jlongArray a = jni_result_array(env, n);  // null with OutOfMemoryError pending
+  if (a) {
+    mvr_kb_unload_individuals(base, mask, v);
+    env->SetLongArrayRegion(a, 0, static_cast<jsize>(v->count), reinterpret_cast<const jlong *>(v->storage));
+  }
+  vector_free_MvrEntityPtr(v);
+  return a;
 }
 
 jlongArray JNICALL get_tbox(JNIEnv *env, jclass, jlong r) {
@@ -370,9 +391,17 @@ jboolean JNICALL individual_is_instance(JNIEnv *env, jclass, jlong r, jlong i, j
   return mvr_reasoner_individual_is_instance(reasoner(r), entity(i), entity(c));
 }
 
+// Compatibility and the maximum penalty record exhausted memory, since their
+// answer cannot say it: OutOfMemoryError (the size limit is Bounded's).
+void throw_if_out_of_memory(JNIEnv *env, jlong r, const char *what) {
+  if (mvr_reasoner_last_failure(reasoner(r)).kind == MVR_FAILURE_OUT_OF_MEMORY) jni_throw_out_of_memory(env, what);
+}
+
 jboolean JNICALL individual_is_compatible(JNIEnv *env, jclass, jlong r, jlong i1, jlong i2) {
   Bounded bounded(env, r);
-  return mvr_reasoner_individual_is_compatible(reasoner(r), entity(i1), entity(i2));
+  bool compatible = mvr_reasoner_individual_is_compatible(reasoner(r), entity(i1), entity(i2));
+  throw_if_out_of_memory(env, r, "the compatibility");
+  return compatible;
 }
 
 jlongArray JNICALL individual_abduction(JNIEnv *env, jclass, jlong r, jlong i1, jlong i2) {
@@ -402,7 +431,9 @@ jlong JNICALL individual_difference(JNIEnv *env, jclass, jlong r, jlong i1, jlon
 
 jdouble JNICALL individual_max_penalty(JNIEnv *env, jclass, jlong r, jlong i) {
   Bounded bounded(env, r);
-  return mvr_reasoner_individual_max_penalty(reasoner(r), entity(i));
+  double penalty = mvr_reasoner_individual_max_penalty(reasoner(r), entity(i));
+  throw_if_out_of_memory(env, r, "the maximum penalty");
+  return penalty;
 }
 
 // Descriptions' matchmaking.

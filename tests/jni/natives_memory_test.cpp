@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <jni.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -96,6 +98,8 @@ using Difference = jlong(JNIEnv *, jclass, jlong, jlong, jlong);
 using List = jlongArray(JNIEnv *, jclass, jlong, jlong, jboolean);
 using Classify = void(JNIEnv *, jclass, jlong);
 using Query = jboolean(JNIEnv *, jclass, jlong);
+using PairTest = jboolean(JNIEnv *, jclass, jlong, jlong, jlong);
+using Penalty = jdouble(JNIEnv *, jclass, jlong, jlong);
 
 jlong handle(const void *p) { return static_cast<jlong>(reinterpret_cast<uintptr_t>(p)); }
 
@@ -134,6 +138,9 @@ std::map<std::string, Outcome> call_all(jlong r, jlong d1, jlong d2) {
   record("nDescContraction", stub().elements(native<Pair>("nDescContraction")(env, nullptr, r, d1, d2)), {0, 1});
   record("nDescCovering", stub().elements(native<One>("nDescCovering")(env, nullptr, r, d2)), {0});
   record("nDescDifference", {native<Difference>("nDescDifference")(env, nullptr, r, d1, d2)}, {0});
+  record("nIndividualIsCompatible", {native<PairTest>("nIndividualIsCompatible")(env, nullptr, r, 100, 102)}, {});
+  const double penalty = native<Penalty>("nIndividualMaxPenalty")(env, nullptr, r, 100);
+  record("nIndividualMaxPenalty", {std::isnan(penalty) ? 0 : static_cast<jlong>(penalty * 1000)}, {});
   record("nGetSuperClasses", stub().elements(native<List>("nGetSuperClasses")(env, nullptr, r, 13, false)), {});
   record("nGetSubClasses", stub().elements(native<List>("nGetSubClasses")(env, nullptr, r, 11, false)), {});
   record("nEquivalentClasses", stub().elements(native<One>("nEquivalentClasses")(env, nullptr, r, 10)), {});
@@ -172,6 +179,39 @@ TEST(NativesMemory, ExhaustedMemoryThrowsOutOfMemoryErrorAndALaterCallAnswers) {
     ASSERT_FALSE(outcome.values.empty()) << name;
     EXPECT_NE(outcome.values[0], 0) << name;
   }
+}
+
+// Unloading by type under every failing allocation: OutOfMemoryError with
+// every individual still loaded, or the whole list of what went; never the
+// unloading done with part of the list lost.
+TEST(NativesMemory, UnloadingIndividualsIsWholeOrNothingDone) {
+  TestProvider source = terminology();
+  ReasonerPtr r = reasoner_of(source);
+  ASSERT_NE(r, nullptr);
+  std::vector<jlong> loaded;
+  for (MvrEntityPtr i = 200; i < 240; ++i) {  // more than the cached result arrays hold
+    mvr_kb_load_individual(r->kb, i, mvr::test::parse_description("13"), 2);
+    loaded.push_back(static_cast<jlong>(i));
+  }
+  using Unload = jlongArray(JNIEnv *, jclass, jlong, jlong);
+  JNIEnv *env = &stub().env;
+  int refused = 0;
+  mvr::test::for_each_allocation_failure([&](auto) {
+    std::vector<jlong> got = stub().elements(native<Unload>("nUnloadIndividuals")(env, nullptr, handle(r.get()), 2));
+    if (stub().thrown.empty()) {
+      std::sort(got.begin(), got.end());
+      EXPECT_EQ(got, loaded);
+      EXPECT_EQ(mvr_kb_get_individuals_count(r->kb, 2), 0u);
+    } else {
+      EXPECT_EQ(stub().thrown, "java/lang/OutOfMemoryError");
+      EXPECT_TRUE(got.empty());
+      EXPECT_EQ(mvr_kb_get_individuals_count(r->kb, 2), loaded.size());
+      ++refused;
+    }
+    stub().thrown.clear();
+  });
+  EXPECT_GT(refused, 0);
+  EXPECT_EQ(mvr_kb_get_abox_size(r->kb), 3u);
 }
 
 }  // namespace

@@ -26,9 +26,11 @@ import java.util.function.LongFunction;
  * {@link NormalFormTooLargeException}, naming the concept or individual. Many threads
  * may share one reasoner: every native call of the process is serialized, and
  * results are copied out before the next call. When the engine runs out of
- * memory, the matchmaking inferences, classification, coherence and the
- * taxonomy queries throw {@link OutOfMemoryError} rather than return part of
- * a result; a classification or coherence question so interrupted leaves the
+ * memory, construction, the matchmaking inferences (compatibility and the
+ * maximum penalty of individuals included), classification, coherence, the
+ * taxonomy queries and {@link #unloadIndividuals} throw
+ * {@link OutOfMemoryError} rather than return part of a result or a wrong
+ * answer; a classification or coherence question so interrupted leaves the
  * reasoner unclassified, and a later call runs it again.
  *
  * <p>The nested {@link Native} class is the unchecked layer beneath: natives
@@ -741,7 +743,10 @@ public class Reasoner implements AutoCloseable {
         }
     }
 
-    /** Unloads every individual whose type shares a bit with {@code type}; returns their handles. */
+    /**
+     * Unloads every individual whose type shares a bit with {@code type}; returns their handles.
+     * Throws {@link OutOfMemoryError} when the engine has no room for the list, and then unloads none.
+     */
     public Set<Long> unloadIndividuals(long type) {
         synchronized (NativeLock.MONITOR) {
             Set<Long> removed = set(Native.unloadIndividuals(live(), type(type)));
