@@ -147,16 +147,19 @@ uint32_t nesting(const MvrSemDesc *d) {
 // Comparing against all of them at once, not only against top's filler one
 // level up, is what makes the walks stop: below the levels a description has
 // of its own, every level holds exactly what top gives it. Its filler on a
-// role is what the longer tails give the level below. A new description, or
-// null when memory runs out.
-MvrSemDesc *given_by_top_at(const MvrSemDesc *top_form, const RolePath *path, MvrEntityPtr bottom) {
+// role is what the longer tails give the level below. `shortest` leaves out
+// the shorter tails: from 1, what the levels above put at that level, without
+// top's description at the level itself. A new description, or null when
+// memory runs out.
+MvrSemDesc *given_by_top_at(const MvrSemDesc *top_form, const RolePath *path, MvrEntityPtr bottom,
+                            uint32_t shortest = 0) {
   MvrSemDesc *given = mvr_sem_desc_alloc();
   if (!given) return nullptr;
   // Tails longer than top's nesting find no filler.
   const uint32_t deepest = std::min(nesting(top_form), kDeepestTail);
   uint32_t length = 0;
   for (const RolePath *p = path; p && length < deepest; p = p->outer) ++length;
-  for (uint32_t l = 0; l <= length; ++l)
+  for (uint32_t l = shortest; l <= length; ++l)
     if (const MvrSemDesc *f = tail_filler(top_form, path, l)) mvr_sem_desc_add(given, f);
   mvr_sem_desc_normalize(given, bottom);
   return given;
@@ -348,6 +351,54 @@ void drop_empty_fillers(MvrSemDesc *d) {
   if (dropped) mvr_sem_desc_set_unfolded(d, unfolded);
 }
 
+enum class GivenFiller { not_given, kept, replaced, dropped };
+
+// Whether content-wise a holds what b holds and b what a holds.
+bool same_content(const MvrSemDesc *a, const MvrSemDesc *b, MvrEntityPtr bottom) {
+  return absorbs(a, b, bottom) && absorbs(b, a, bottom);
+}
+
+// A filler that says nothing beyond what top's description gives it means
+// just that, whichever part of it the merges happened to leave there. It is
+// made the same in every normal form, so that structural subsumption compares
+// like with like: what the levels above put at that level (top's fillers
+// along the tails of the path, which every filler there holds), or nothing at
+// all when they put nothing there (∀R.F is then implied by top's description
+// and goes; top's conjunction at this level does not bring it back, since top
+// has no filler on R). Where top's description leaves no filler possible
+// there, it becomes the bottom form, which normalization turns into an
+// at-most 0 or a clash. A filler that says more is `not_given`; when memory
+// runs out the filler is `kept` as it is.
+GivenFiller settle_given_filler(MvrSemDesc *d, uint32_t i, const MvrSemDesc *top_form, const RolePath *roles,
+                                MvrEntityPtr bottom) {
+  const MvrUniversalRole r = mvr_sem_desc_get_uvs(d)->storage[i];
+  if (!r.filler) return GivenFiller::kept;
+  const RolePath at{r.role, roles};
+  MvrSemDesc *given = given_by_top_at(top_form, &at, bottom);
+  if (!given) return GivenFiller::kept;
+  GivenFiller result = GivenFiller::kept;
+  if (!absorbs(given, r.filler, bottom)) {
+    result = GivenFiller::not_given;
+  } else if (mvr_sem_desc_is_bottom(given, bottom)) {
+    if (!mvr_sem_desc_is_bottom(r.filler, bottom)) {
+      MvrSemDesc *none = mvr_sem_desc_alloc();
+      if (none && mvr_sem_desc_add_atom(none, bottom) && mvr_sem_desc_set_uv(d, r.role, none))
+        result = GivenFiller::replaced;
+      mvr_sem_desc_free(none);
+    }
+  } else if (MvrSemDesc *above = given_by_top_at(top_form, &at, bottom, 1)) {
+    if (mvr_sem_desc_count(above) == 0) {
+      mvr_sem_desc_remove_uv_at(d, i);
+      result = GivenFiller::dropped;
+    } else if (!same_content(above, r.filler, bottom) && mvr_sem_desc_set_uv(d, r.role, above)) {
+      result = GivenFiller::replaced;
+    }
+    mvr_sem_desc_free(above);
+  }
+  mvr_sem_desc_free(given);
+  return result;
+}
+
 // Unfolding conjoins top's description at every level it unfolds, but a
 // filler it left alone (given by top) can gain more from a merge one level up
 // (a concept named there restricting the same role), or from normalization
@@ -364,16 +415,64 @@ bool conjoin_top_everywhere(MvrSemDesc *d, const MvrSemDesc *top_form, const Rol
   const bool unfolded = mvr_sem_desc_is_unfolded(d);
   bool changed = mvr_sem_desc_add(d, top_form);
   if (changed && !grow(budget, top_size)) return true;
-  const MvrUniversalRoleVector *uvs = mvr_sem_desc_get_uvs(d);
-  for (uint32_t i = 0; uvs && i < uvs->count && !mvr_kb_request_failed(budget->kb); ++i) {
+  for (uint32_t i = 0; !mvr_kb_request_failed(budget->kb);) {
+    const MvrUniversalRoleVector *uvs = mvr_sem_desc_get_uvs(d);
+    if (!uvs || i >= uvs->count) break;
     const MvrUniversalRole r = uvs->storage[i];
     const RolePath deeper{r.role, roles};
-    if (r.filler && !given_by_top(top_form, roles, r, bottom) &&
-        conjoin_top_everywhere(r.filler, top_form, &deeper, bottom, budget, top_size))
-      changed = true;
+    switch (settle_given_filler(d, i, top_form, roles, bottom)) {
+      case GivenFiller::not_given:
+        if (r.filler && conjoin_top_everywhere(r.filler, top_form, &deeper, bottom, budget, top_size)) changed = true;
+        ++i;
+        break;
+      case GivenFiller::kept:
+        ++i;
+        break;
+      case GivenFiller::replaced:
+        changed = true;
+        ++i;
+        break;
+      case GivenFiller::dropped:  // the next record has moved to position i
+        changed = true;
+        break;
+    }
   }
   if (changed) mvr_sem_desc_set_normalized(d, false);
   mvr_sem_desc_set_unfolded(d, unfolded);
+  return changed;
+}
+
+// Top's own normal form is built without top's description inside its
+// fillers (it would hold itself), so it can miss that top leaves no filler
+// possible somewhere: everything an A and every R-filler a ¬A. A filler of
+// top whose level, with what top gives it there, is unsatisfiable becomes the
+// bottom form, which normalization turns into an at-most 0 (or into top's
+// unsatisfiability). Returns whether anything changed; the levels around a
+// change lose the normalized mark.
+bool empty_impossible_top_fillers(MvrSemDesc *level, const MvrSemDesc *top, const RolePath *roles,
+                                  MvrEntityPtr bottom) {
+  if (mvr_sem_desc_is_bottom(level, bottom)) return false;
+  const bool unfolded = mvr_sem_desc_is_unfolded(level);
+  bool changed = false;
+  for (uint32_t i = 0;; ++i) {
+    const MvrUniversalRoleVector *uvs = mvr_sem_desc_get_uvs(level);
+    if (!uvs || i >= uvs->count) break;
+    const MvrUniversalRole r = uvs->storage[i];
+    if (!r.filler || mvr_sem_desc_is_bottom(r.filler, bottom)) continue;
+    const RolePath at{r.role, roles};
+    MvrSemDesc *given = given_by_top_at(top, &at, bottom);
+    const bool impossible = given && mvr_sem_desc_is_bottom(given, bottom);
+    mvr_sem_desc_free(given);
+    if (impossible) {
+      MvrSemDesc *none = mvr_sem_desc_alloc();
+      if (none && mvr_sem_desc_add_atom(none, bottom) && mvr_sem_desc_set_uv(level, r.role, none)) changed = true;
+      mvr_sem_desc_free(none);
+    } else if (empty_impossible_top_fillers(r.filler, top, &at, bottom)) {
+      changed = true;
+    }
+  }
+  if (changed) mvr_sem_desc_set_normalized(level, false);
+  mvr_sem_desc_set_unfolded(level, unfolded);
   return changed;
 }
 
@@ -411,10 +510,14 @@ static bool gives_way(const MvrKb *kb, const MvrConceptEntry *entry, MvrEntityPt
   if (!(entry->subsumers.flags & mvr::kEquivalentToExpression)) return false;
   // A group whose definition names the group again inside a universal filler
   // keeps its names: they are what stops the unfolding from entering that
-  // filler's cycle again.
+  // filler's cycle again. A filler that top's description gives (a range
+  // naming the group) is no such cycle: below it unfolding stops anyway.
   const MvrUniversalRoleVector *uvs = mvr_sem_desc_get_uvs(entry->description);
+  const MvrSemDesc *top_form = settled_top_form(kb);
   for (uint32_t i = 0; uvs && i < uvs->count; ++i)
-    if (filler_names_entry(kb, uvs->storage[i].filler, entry)) return false;
+    if (filler_names_entry(kb, uvs->storage[i].filler, entry) &&
+        !given_by_top(top_form, nullptr, uvs->storage[i], kb->vocabulary.bottom))
+      return false;
   const MvrConceptEntry *top = mvr_kb_find_concept(kb, kb->vocabulary.top);
   return entry != top && entry != mvr_kb_find_concept(kb, kb->vocabulary.bottom) &&
          !(top && mvr_sem_desc_has_atom(top->description, name));
@@ -554,6 +657,8 @@ void mvr_kb_unfold(MvrKb *kb, MvrSemDesc *d, MvrEntityTable *visited) {
 // normalizing stop when a round changes nothing, which is the rule after one.
 // The bound only guards against a terminology where they would not settle.
 constexpr int kMostTopRounds = 4;
+// The same guard for top's own form, whose rounds each close one more filler.
+constexpr int kMostTopFillerRounds = 64;
 
 namespace {
 
@@ -620,6 +725,12 @@ bool unfold_and_normalize_as(MvrKb *kb, MvrSemDesc *description, int32_t subject
       satisfiable = mvr_sem_desc_normalize(description, bottom);
       if (!top_form || !satisfiable) break;
     }
+    // Each round that changes top's form empties at least one more filler.
+    for (int round = 0; satisfiable && description == top && !mvr_kb_request_failed(kb) &&
+                        round < kMostTopFillerRounds &&
+                        empty_impossible_top_fillers(description, description, nullptr, bottom);
+         ++round)
+      satisfiable = mvr_sem_desc_normalize(description, bottom);
   } else if (!mvr_kb_request_failed(kb)) {
     satisfiable = mvr_sem_desc_is_satisfiable(description, bottom);
   }

@@ -272,6 +272,60 @@ TEST(NormalizedConcept, TopDescriptionIsConjoinedEverywhereWithoutTheTopName) {
   EXPECT_EQ(describe(d.get()), "40 30 min 1 5");
 }
 
+// What top's description gives a filler is the same in every normal form:
+// a filler that says nothing more goes when the levels above put nothing
+// there, and two such fillers, whatever part of top they hold, compare
+// equal. Each case is a concept that means the same as another one under
+// the ranges of top's description (5: 12, and 12 = 14 by name).
+TEST(NormalizedConcept, FillersTopGivesAreTheSameInEveryNormalForm) {
+  struct Case {
+    const char *what;
+    const char *definition;
+    MvrEntityPtr same_as;
+  } cases[] = {
+      {"a filler below another role that top's range gives in full", "10 all 6 (all 5 (14))", 10},
+      {"the range itself, nested", "all 5 (all 5 (14))", 1},
+      {"the range below an existence", "10 min 1 6 all 6 (all 5 (12 14))", 11},
+      {"the range beside more on the same level", "all 5 (12 all 5 (14)) all 6 (all 5 (12))", 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    TestProvider source({"concept 1 : all 5 (12)", "concept 12 equiv 14", "concept 14 equiv 12", "concept 10",
+                         "concept 11 defined : 10 min 1 6", std::string("concept 20 defined : ") + c.definition});
+    LoadedKb k(source);
+    const MvrSemDesc *d = mvr_kb_normalized_concept(k.kb, 20);
+    const MvrSemDesc *same = mvr_kb_normalized_concept(k.kb, c.same_as);
+    EXPECT_TRUE(mvr_sem_desc_subsumes(d, same, 2)) << describe(d) << " against " << describe(same);
+    EXPECT_TRUE(mvr_sem_desc_subsumes(same, d, 2)) << describe(same) << " against " << describe(d);
+  }
+}
+
+// Everything is a 20 and every 5-filler a ¬20: nothing has a 5-filler. Top's
+// own normal form says so, every other one too, and an existence on 5 is
+// unsatisfiable.
+TEST(NormalizedConcept, ARoleTopLeavesNoFillerForHasNone) {
+  TestProvider source({"concept 1 : 20 all 5 (!20)", "concept 20", "concept 10 : min 1 5", "concept 11 : 30",
+                       "concept 12 defined : max 0 5"});
+  LoadedKb k(source);
+  EXPECT_EQ(normal_concept(k, 1), "20 max 0 5 all 5 (2)");
+  EXPECT_EQ(normal_concept(k, 10), "2");
+  EXPECT_EQ(normal_concept(k, 11), "30 11 20 max 0 5 all 5 (2)");
+  EXPECT_TRUE(mvr_sem_desc_subsumes(mvr_kb_normalized_concept(k.kb, 12), mvr_kb_normalized_concept(k.kb, 1), 2));
+}
+
+// A group told equivalent to a definition gives way to it, also when top's
+// range names the group: that filler is no cycle of the definition. Here 9 =
+// 3 and min 2 14 with 3 below min 3 14 is just 3; the range 6 of 14 lies
+// below the group through 8 = 10.
+TEST(NormalizedConcept, AGroupNamedByARangeGivesWayToItsDefinition) {
+  TestProvider source({"concept 1 : all 14 (6)", "concept 3 : min 3 14", "concept 6 told 8 : 8 max 4 14",
+                       "concept 8 defined told 10 : 10", "concept 9 defined told 3 equiv 10 : 3 min 2 14",
+                       "concept 10 equiv 9"});
+  LoadedKb k(source);
+  EXPECT_EQ(normal_concept(k, 9), normal_concept(k, 3));
+  EXPECT_EQ(normal_concept(k, 10), normal_concept(k, 3));
+}
+
 TEST(NormalizedIndividual, IsUnfoldedWithoutAddingItsOwnHandle) {
   TestProvider source({"concept 10 defined : 11 max 3 5", "concept 11", "individual 7 : 10 all 5 (11)"});
   LoadedKb k(source);

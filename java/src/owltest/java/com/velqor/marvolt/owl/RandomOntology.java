@@ -271,13 +271,9 @@ final class RandomOntology {
      * A range: a name of a primitive group none of whose members' axioms
      * holds a universal restriction, directly or through the classes it
      * names. (Ranges of the shape r: C with C ⊑ ∀r.D, directly or further
-     * down, make the engine's normal forms grow without end today.) Nor
-     * a class that a filler of r's universal restrictions names, nor one
-     * that names such a class (or is named equivalent to one): under the
-     * range, ∀r.C with r: C ⊑ D and D in C holds everywhere, and the engine
-     * keeps it in normal forms, so a definition holding it would not be found
-     * equivalent to the rest. For the same reason the range holds a number
-     * restriction only where no such filler holds one.
+     * down, make the engine's normal forms grow without end today.) Often
+     * one that follows a universal restriction on r in some axiom, so that
+     * ∀r.C holds everywhere under the range.
      */
     private String rangeFiller(String r) {
         Map<Integer, List<String>> about = new LinkedHashMap<>();
@@ -313,55 +309,26 @@ final class RandomOntology {
                 }
             }
         }
-        List<String> fillers = fillers(r);
         List<Integer> primitives = new ArrayList<>();
-        for (int i = 0; i < classes.size(); i++) {
-            if (primitiveGroup(i) && flat[i] && !namedIn(fillers, related(i, about))) {
-                primitives.add(i);
-            }
-        }
-        String name = primitives.isEmpty() ? "owl:Thing" : cls(primitives.get(random.nextInt(primitives.size())));
-        boolean numbers = fillers.stream().noneMatch(f -> f.contains("Cardinality"));
-        if (numbersInFillers && numbers && random.nextBoolean()) {
-            return and(name, "ObjectMaxCardinality(" + (1 + random.nextInt(3)) + " " + role() + ")");
-        }
-        return name;
-    }
-
-    /** The text after each "ObjectAllValuesFrom(r " of the axioms (fillers and what follows them). */
-    private List<String> fillers(String r) {
+        List<Integer> inFillers = new ArrayList<>();
         String head = "ObjectAllValuesFrom(" + iri(r) + " ";
-        List<String> out = new ArrayList<>();
-        for (String a : axioms) {
-            for (int at = a.indexOf(head); at >= 0; at = a.indexOf(head, at + 1)) {
-                out.add(a.substring(at + head.length()));
-            }
-        }
-        return out;
-    }
-
-    /** Class i, its synonyms and every class their axioms name, transitively. */
-    private Set<Integer> related(int i, Map<Integer, List<String>> about) {
-        Set<Integer> out = new HashSet<>();
-        List<Integer> todo = new ArrayList<>(List.of(i));
-        while (!todo.isEmpty()) {
-            int c = todo.remove(todo.size() - 1);
-            if (!out.add(c)) {
-                continue;
-            }
-            for (int j = 0; j < classes.size(); j++) {
-                String name = cls(j);
-                boolean synonym = group.get(j).equals(group.get(c));
-                if (synonym || about.getOrDefault(c, List.of()).stream().anyMatch(a -> a.contains(name))) {
-                    todo.add(j);
+        for (int i = 0; i < classes.size(); i++) {
+            if (primitiveGroup(i) && flat[i]) {
+                primitives.add(i);
+                String name = cls(i);
+                if (axioms.stream().anyMatch(a -> a.contains(head) && a.substring(a.indexOf(head)).contains(name))) {
+                    inFillers.add(i);
                 }
             }
         }
-        return out;
-    }
-
-    private boolean namedIn(List<String> texts, Set<Integer> named) {
-        return texts.stream().anyMatch(t -> named.stream().anyMatch(c -> t.contains(cls(c))));
+        if (!inFillers.isEmpty() && random.nextBoolean()) {
+            primitives = inFillers; // often one that r's universal restrictions name
+        }
+        String name = primitives.isEmpty() ? "owl:Thing" : cls(primitives.get(random.nextInt(primitives.size())));
+        if (numbersInFillers && random.nextBoolean()) {
+            return and(name, "ObjectMaxCardinality(" + (1 + random.nextInt(3)) + " " + role() + ")");
+        }
+        return name;
     }
 
     /** The index of the class whose IRI starts the text. */

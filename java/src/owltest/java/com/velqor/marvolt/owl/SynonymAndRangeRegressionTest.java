@@ -25,8 +25,8 @@ import org.semanticweb.owlapi.reasoner.InferenceType;
 /**
  * Small ontologies, all mapped exactly, on which the class hierarchy and
  * matchmaking once went wrong: a class below a defined class that has a
- * synonym, a definition that is a synonym twice over, and the types of an
- * individual under a property range.
+ * synonym, a definition that is a synonym twice over, the types of an
+ * individual under a property range, and restrictions a range implies.
  */
 class SynonymAndRangeRegressionTest {
     static String names(org.semanticweb.owlapi.reasoner.NodeSet<OWLClass> set) {
@@ -138,6 +138,29 @@ class SynonymAndRangeRegressionTest {
                       () -> assertEquals("", names(r.getSuperClasses(all, false))),
                       () -> assertEquals("A", names(r.getSubClasses(all, true))),
                       () -> assertTrue(r.getInstances(all, false).containsEntity(ind("b")), "b is an instance"));
+        } finally {
+            r.dispose();
+        }
+    }
+    /**
+     * Under the range r1: C2, with C2 ≡ C4 by name, ∀r0.∀r1.C4 holds for
+     * everything: C1 ≡ C0 ⊓ ∀r0.∀r1.C4 is equivalent to C0, and c, a C0, is
+     * a C1. (A random ontology once showed C1 strictly below C0.)
+     */
+    @Test
+    void aRestrictionTheRangeImpliesSaysNothingMore() {
+        MarvoltReasoner r = classified(ontology(
+                "ObjectPropertyRange(:r1 :C2)", "EquivalentClasses(:C2 :C4)",
+                "EquivalentClasses(:C1 ObjectIntersectionOf(:C0 ObjectAllValuesFrom(:r0 ObjectAllValuesFrom(:r1 :C4))))",
+                "ClassAssertion(:C0 :c)"));
+        try {
+            OWLClassExpression nested = DF.getOWLObjectAllValuesFrom(Fixtures.prop("r1"),
+                    DF.getOWLObjectAllValuesFrom(Fixtures.prop("r1"), cls("C4")));
+            assertAll(() -> assertEquals("C0=C1", MarvoltReasonerTest.names(r.getEquivalentClasses(cls("C1")))),
+                      () -> assertEquals("C0=C1 C2=C4", names(r.getSubClasses(DF.getOWLThing(), true))),
+                      () -> assertTrue(r.getTypes(ind("c"), true).containsEntity(cls("C1")), "c is a C1"),
+                      () -> assertTrue(r.isEntailed(DF.getOWLSubClassOfAxiom(DF.getOWLThing(), nested)),
+                                       "Thing below r1 only (r1 only C4)"));
         } finally {
             r.dispose();
         }
