@@ -28,6 +28,7 @@
 #include "containers/alloc.h"
 #include "containers/entity_table.h"
 #include "kb/kb.h"
+#include "kb/offer_forms.h"
 #include "matchmaking/matchmaking.h"
 #include "marvolt.h"
 #include "reasoner/ranking.h"
@@ -441,6 +442,9 @@ BENCHMARK(BM_RankByServices)
 void BM_Rank(benchmark::State &state) {
   RankBase &base = rank_base(static_cast<uint32_t>(state.range(0)));
   MvrRankOptions options{10, static_cast<uint32_t>(state.range(2)), MVR_RANK_EXPLAIN | MVR_RANK_BONUS};
+  // The first ranking makes the offers' compact records; the timed ones
+  // read them.
+  mvr_ranking_free(mvr_reasoner_rank(base.reasoner, base.request.d, nullptr, 0, rank_mask(state.range(1)), &options));
   uint64_t before = mvr::mem_alloc_calls();
   for (auto _ : state) {
     MvrRanking *r = mvr_reasoner_rank(base.reasoner, base.request.d, nullptr, 0, rank_mask(state.range(1)), &options);
@@ -448,6 +452,7 @@ void BM_Rank(benchmark::State &state) {
     mvr_ranking_free(r);
   }
   report_ranking(state, before, mvr::last_rank_counters().offers);
+  state.counters["bytes/offer"] = mvr::offer_forms_bytes_per_offer(base.kb);
 }
 BENCHMARK(BM_Rank)
     ->ArgsProduct({{100000, 1000000}, {1, 3}, {1, 2, 4, 8, 0}})

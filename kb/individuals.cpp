@@ -3,10 +3,12 @@
 #include "containers/entity_table.h"
 #include "containers/vector.h"
 #include "kb/kb.h"
+#include "kb/offer_forms.h"
 
 namespace {
 
-void free_entry(MvrIndividualEntry *entry) {
+void free_entry(MvrKb *kb, MvrIndividualEntry *entry) {
+  mvr::offer_forms_unlink(kb, entry);
   mvr_sem_desc_free(entry->description);
   mvr::mem_free(entry);
 }
@@ -20,8 +22,10 @@ void mvr_kb_load_individual(MvrKb *kb, MvrEntityPtr individual, MvrSemDesc *desc
   // old description goes.
   if (MvrIndividualEntry *old = mvr_kb_find_individual(kb, individual)) {
     // Loading the entry's own description again only retypes it.
+    mvr::offer_forms_unlink(kb, old);
     if (old->description != description) mvr_sem_desc_free(old->description);
-    *old = {description, type, 0};
+    *old = {description, type, 0, 0};
+    mvr::offer_forms_touch(kb);
     return;
   }
   auto *entry = static_cast<MvrIndividualEntry *>(mvr::mem_alloc(sizeof(MvrIndividualEntry)));
@@ -29,8 +33,9 @@ void mvr_kb_load_individual(MvrKb *kb, MvrEntityPtr individual, MvrSemDesc *desc
     mvr_sem_desc_free(description);
     return;
   }
-  *entry = {description, type, 0};
-  if (uhmap_set_MvrEntityTable(kb->individuals, individual, entry, nullptr) < 0) free_entry(entry);
+  *entry = {description, type, 0, 0};
+  if (uhmap_set_MvrEntityTable(kb->individuals, individual, entry, nullptr) < 0) free_entry(kb, entry);
+  mvr::offer_forms_touch(kb);
 }
 
 void mvr_kb_load_individuals(MvrKb *kb, const MvrAxiomProvider *provider, uint8_t type) {
@@ -57,7 +62,7 @@ void mvr_kb_tell_individual_type(MvrKb *kb, MvrEntityPtr individual, uint8_t typ
 void mvr_kb_unload_individual(MvrKb *kb, MvrEntityPtr individual) {
   void *entry = nullptr;
   if (uhmap_remove_MvrEntityTable(kb->individuals, individual, nullptr, &entry))
-    free_entry(static_cast<MvrIndividualEntry *>(entry));
+    free_entry(kb, static_cast<MvrIndividualEntry *>(entry));
 }
 
 void mvr_kb_unload_individuals(MvrKb *kb, uint8_t mask, MvrEntityPtrVector *removed) {
@@ -68,7 +73,7 @@ void mvr_kb_unload_individuals(MvrKb *kb, uint8_t mask, MvrEntityPtrVector *remo
     auto *entry = static_cast<MvrIndividualEntry *>(individuals->values[i]);
     if (!(entry->type & mask)) continue;
     uhash_delete_MvrEntityTable(individuals, i);
-    free_entry(entry);
+    free_entry(kb, entry);
     if (removed) mvr::Vector<MvrEntityPtrVector>::push(removed, individuals->keys[i]);
   }
 }

@@ -5,6 +5,7 @@
 
 #include "containers/alloc.h"
 #include "containers/entity_table.h"
+#include "kb/offer_forms.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ void free_individual_entries(MvrEntityTable *individuals) {
 MvrKb *mvr_kb_alloc(MvrVocabulary vocabulary) {
   auto *kb = static_cast<MvrKb *>(mvr::mem_alloc(sizeof(MvrKb)));
   if (!kb) return nullptr;
-  *kb = {0, vocabulary, uhmap_alloc_MvrEntityTable(), uhmap_alloc_MvrEntityTable(), MVR_DEFAULT_MAX_NORMAL_FORM_SIZE, {}, 0};
+  *kb = {0, vocabulary, uhmap_alloc_MvrEntityTable(), uhmap_alloc_MvrEntityTable(), MVR_DEFAULT_MAX_NORMAL_FORM_SIZE, {}, 0, nullptr};
   if (!kb->concepts || !kb->individuals) {
     uhash_free_MvrEntityTable(kb->concepts);
     uhash_free_MvrEntityTable(kb->individuals);
@@ -68,6 +69,7 @@ void mvr_kb_free(MvrKb *kb) {
   uhash_free_MvrEntityTable(kb->concepts);
   free_individual_entries(kb->individuals);
   uhash_free_MvrEntityTable(kb->individuals);
+  mvr::offer_forms_free(kb->offer_forms);
   mvr::mem_free(kb);
 }
 

@@ -15,6 +15,10 @@
 #include "kb/subsumers.h"
 #include "marvolt.h"
 
+namespace mvr {
+struct OfferForms;
+}
+
 struct MvrConceptEntry {
   MvrSemDesc *description;  // told description; unfolded and normalized in place later
   MvrSubsumers subsumers;   // flags and the two adopted vectors
@@ -31,6 +35,7 @@ struct MvrIndividualEntry {
   MvrSemDesc *description;
   uint8_t type;  // kind bits chosen by the host; the base gives them no meaning
   uint64_t too_large;  // as for concepts
+  uint32_t form;       // its compact record in kb->offer_forms, + 1; 0 when none (kb/offer_forms.h)
 };
 
 struct MvrKb {
@@ -43,6 +48,7 @@ struct MvrKb {
   // MVR_FAILURE_NONE, also tells an unfolding under way to stop.
   MvrFailure failure;
   uint32_t requests;  // calls under way that make normal-form requests (mvr::RequestScope)
+  mvr::OfferForms *offer_forms;  // compact records of the individuals; null until a scan needs them
 };
 
 namespace mvr {

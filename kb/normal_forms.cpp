@@ -4,6 +4,7 @@
 #include "containers/alloc.h"
 #include "description/sem_desc.h"
 #include "kb/kb.h"
+#include "kb/offer_forms.h"
 #include "kb/unfold.h"
 
 MvrSemDesc *mvr_kb_normalized_concept(MvrKb *kb, MvrEntityPtr concept_ptr) {
@@ -37,7 +38,12 @@ MvrSemDesc *mvr_kb_normalized_individual(MvrKb *kb, MvrEntityPtr individual) {
     mvr_kb_fail_too_large(kb, MVR_FAILURE_SUBJECT_INDIVIDUAL, individual, entry->too_large);
     return nullptr;
   }
+  // A description without both marks is about to be rewritten: its compact
+  // record, if any, no longer holds, and the new normal form may get one.
+  const bool rewritten = !(mvr_sem_desc_is_unfolded(entry->description) && mvr_sem_desc_is_normalized(entry->description));
+  if (rewritten) mvr::offer_forms_unlink(kb, entry);
   mvr_kb_unfold_and_normalize_as(kb, entry->description, MVR_FAILURE_SUBJECT_INDIVIDUAL, individual);
+  if (rewritten && mvr_sem_desc_is_unfolded(entry->description)) mvr::offer_forms_touch(kb);
   return request.failed() ? nullptr : entry->description;
 }
 

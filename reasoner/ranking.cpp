@@ -15,7 +15,9 @@
 #include "description/sem_desc.h"
 #include "containers/entity_table.h"
 #include "kb/kb.h"
+#include "kb/offer_forms.h"
 #include "kb/walk.h"
+#include "reasoner/rank_compact.h"
 #include "reasoner/rank_scan.h"
 #include "reasoner/ranking.h"
 #include "reasoner/reasoner.h"
@@ -42,12 +44,20 @@ constexpr uint32_t kChunk = 256;  // offers a thread takes at a time
 // What every scanning thread reads, and the slots each writes alone.
 struct Scan {
   const scan::Request *request;
+  const compact::Query *query;  // null when the offers' compact records are not read
+  const uint32_t *records;      // the offers' compact records
+  const uint32_t *fillers;      // and their fillers' records
   const MvrKb *kb;
   const MvrSemDesc *empty;  // what a handle that is not loaded stands for
   bool bottom_stays;        // a stored bottom form stays one when normalized again
+  // The offers: a list, by position (a null entry: not loaded), or the
+  // individuals of `table` matching `mask`, by bucket (which is then the
+  // position, in the same order as a list of them).
   const MvrEntityPtr *handles;
-  const MvrIndividualEntry *const *entries;  // by position, for a mask; null for a list
-  uint32_t count;
+  const MvrIndividualEntry *const *entries;
+  const MvrEntityTable *table;
+  uint8_t mask;
+  uint32_t count;  // positions
   uint32_t k;                     // heap capacity; every offer is kept when `all` is set
   Key *all;                       // by position, when every offer is kept
   uint32_t *deferred;             // per chunk c, from c * kChunk: offers left to the services
@@ -60,8 +70,10 @@ struct Scan {
 struct Worker {
   Scan *scan;
   scan::Cuts *cuts;
+  compact::Memo *memo;
   Key *heap;
   uint32_t size;
+  uint32_t offers;  // scored or left to the services
 };
 
 void keep(Worker &w, const Key &key) {
@@ -79,7 +91,17 @@ void keep(Worker &w, const Key &key) {
 }
 
 // Scores one offer; false when the services must.
-bool score_one(const Scan &s, scan::Cuts &cuts, uint32_t position, const MvrIndividualEntry *entry, Key &key) {
+bool score_one(const Scan &s, Worker &w, uint32_t position, const MvrIndividualEntry *entry, Key &key) {
+  if (s.query && entry && entry->form) {
+    // Compatible offers are scored from the record alone; the others go on
+    // to contraction, which reads the description.
+    double missing, bonus;
+    if (compact::score(*s.query, *w.memo, s.records + (entry->form - 1), missing, bonus)) {
+      key = Key{MVR_RANK_COMPATIBLE, missing, 0.0, bonus, position};
+      return true;
+    }
+  }
+  scan::Cuts &cuts = *w.cuts;
   const MvrSemDesc *d = entry ? entry->description : s.empty;
   // Only a stored normal form is read here: anything else would be written
   // by normalization. A bottom form has lost its unfolded mark; it is read
@@ -106,9 +128,15 @@ bool score_one(const Scan &s, scan::Cuts &cuts, uint32_t position, const MvrIndi
 
 const MvrIndividualEntry *entry_of(const Scan &s, uint32_t position) {
   const MvrIndividualEntry *entry =
-      s.entries ? s.entries[position] : mvr_kb_find_individual(s.kb, s.handles[position]);
+      !s.table ? s.entries[position]
+               : EntityTable::is_live(s.table, position) ? static_cast<const MvrIndividualEntry *>(s.table->values[position])
+                                                         : nullptr;
   if (entry) __builtin_prefetch(entry);
   return entry;
+}
+
+MvrEntityPtr handle_at(const Scan &s, uint32_t position) {
+  return s.table ? s.table->keys[position] : s.handles[position];
 }
 
 void prefetch_description(const MvrSemDesc *d) {
@@ -122,6 +150,18 @@ void prefetch_components(const MvrSemDesc *d) {
     const void *storage = d->components[c].handles.storage;  // every kind's vector starts alike
     __builtin_prefetch(storage);
   }
+}
+
+void prefetch_record(const uint32_t *record) {
+  __builtin_prefetch(record);
+  __builtin_prefetch(record + 16);
+}
+
+// The interned fillers' records of a record.
+void prefetch_record_fillers(const uint32_t *fillers, const uint32_t *record) {
+  const uint32_t n = form_head(record).n[4];
+  const uint32_t *uvs = form_array(record, 4);
+  for (uint32_t i = 0; i < n && i < 4; ++i) __builtin_prefetch(fillers + uvs[2 * i + 1]);
 }
 
 void prefetch_fillers(const MvrSemDesc *d) {
@@ -140,20 +180,34 @@ void run(Worker &w) {
     if (c >= s.chunks) return;
     uint32_t begin = c * kChunk, end = std::min(s.count, begin + kChunk);
     uint32_t deferred = 0;
-    // The offers' entries and descriptions lie anywhere in memory, so they
-    // are fetched ahead in stages while earlier offers are scored: the entry
-    // 12 places on, its description 8 on, the description's component
-    // storage 4 on and the universal fillers 2 on.
+    // The offers' entries lie anywhere in memory, so they are fetched ahead
+    // while earlier offers are scored: the entry 12 places on, then 6 on its
+    // compact record or, without one, its description, and for those the
+    // description's component storage 3 on and its universal fillers 1 on.
     const MvrIndividualEntry *ahead[16];
+    const bool records = s.query != nullptr;
     for (uint32_t i = begin; i < end && i < begin + 12; ++i) ahead[i & 15] = entry_of(s, i);
     for (uint32_t i = begin; i < end; ++i) {
       const MvrIndividualEntry *entry = ahead[i & 15];
       if (i + 12 < end) ahead[(i + 12) & 15] = entry_of(s, i + 12);
-      if (i + 8 < end && ahead[(i + 8) & 15]) prefetch_description(ahead[(i + 8) & 15]->description);
-      if (i + 4 < end && ahead[(i + 4) & 15]) prefetch_components(ahead[(i + 4) & 15]->description);
-      if (i + 2 < end && ahead[(i + 2) & 15]) prefetch_fillers(ahead[(i + 2) & 15]->description);
+      if (const MvrIndividualEntry *e = i + 6 < end ? ahead[(i + 6) & 15] : nullptr) {
+        if (records && e->form)
+          prefetch_record(s.records + (e->form - 1));
+        else
+          prefetch_description(e->description);
+      }
+      if (const MvrIndividualEntry *e = i + 3 < end ? ahead[(i + 3) & 15] : nullptr) {
+        if (records && e->form)
+          prefetch_record_fillers(s.fillers, s.records + (e->form - 1));
+        else
+          prefetch_components(e->description);
+      }
+      if (const MvrIndividualEntry *e = i + 1 < end ? ahead[(i + 1) & 15] : nullptr)
+        if (!(records && e->form)) prefetch_fillers(e->description);
+      if (s.table && !(entry && (entry->type & s.mask))) continue;
+      ++w.offers;
       Key key;
-      if (score_one(s, *w.cuts, i, entry, key))
+      if (score_one(s, w, i, entry, key))
         keep(w, key);
       else
         s.deferred[begin + deferred++] = i;
@@ -204,12 +258,17 @@ uint32_t thread_count(uint32_t asked, uint32_t chunks) {
 // Everything one ranking call owns until it returns.
 struct Call {
   scan::Request *request = nullptr;
+  compact::Query *query = nullptr;
   MvrSemDesc *empty = nullptr;
   Buffer<Worker> workers;
   Buffer<Key> all, heaps, candidates;
   Buffer<uint32_t> deferred, deferred_count;
   ~Call() {
-    for (Worker &w : workers) scan::cuts_free(w.cuts);
+    for (Worker &w : workers) {
+      scan::cuts_free(w.cuts);
+      compact::memo_free(w.memo);
+    }
+    compact::release(query);
     scan::release(request);
     mvr_sem_desc_free(empty);
   }
@@ -217,16 +276,32 @@ struct Call {
 
 // Scores every offer into `best`, the first k of the marketplace order, in
 // order. False when memory runs out.
+// The offers are `handles` with their `entries`, or, when `table` is set,
+// the individuals of that table matching `mask`.
 bool scan_offers(MvrReasoner *r, const MvrSemDesc *request, const Buffer<MvrEntityPtr> &handles,
-                 const Buffer<const MvrIndividualEntry *> &entries, uint32_t k, uint32_t threads_asked,
-                 Buffer<Key> &best) {
+                 const Buffer<const MvrIndividualEntry *> &entries, const MvrEntityTable *table, uint8_t mask,
+                 uint32_t k, uint32_t threads_asked, Buffer<Key> &best) {
   Call call;
-  const uint32_t n = handles.size();
+  const uint32_t n = table ? table->bucket_count : handles.size();
   call.request = scan::compile(r, request);
   call.empty = mvr_sem_desc_alloc();
   if (!call.request || !call.empty) return false;
+  // The compact records are complete for these offers: the query may take
+  // their ids.
+  const OfferForms *forms = r->kb->offer_forms;
+  if (forms && forms->linked) {
+    call.query = compact::compile(*forms, request, r->kb->vocabulary.bottom);
+    if (!call.query) return false;
+    if (!compact::usable(*call.query)) {
+      compact::release(call.query);
+      call.query = nullptr;
+    }
+  }
   Scan s;
   s.request = call.request;
+  s.query = call.query;
+  s.records = forms ? forms->offers.data() : nullptr;
+  s.fillers = forms ? forms->fillers.data() : nullptr;
   s.kb = r->kb;
   s.reasoner = r;
   s.empty = call.empty;
@@ -239,11 +314,13 @@ bool scan_offers(MvrReasoner *r, const MvrSemDesc *request, const Buffer<MvrEnti
   s.bottom_stays = mvr_sem_desc_is_bottom(bottom_form, r->kb->vocabulary.bottom);
   mvr_sem_desc_free(bottom_form);
   s.handles = handles.data();
-  s.entries = entries.size() == n && n ? entries.data() : nullptr;
+  s.entries = entries.data();
+  s.table = table;
+  s.mask = mask;
   s.count = n;
   s.chunks = (n + kChunk - 1) / kChunk;
   const uint32_t threads = thread_count(threads_asked, s.chunks);
-  const bool keep_all = k == n || static_cast<uint64_t>(k) * threads > n;
+  const bool keep_all = !table && (k == n || static_cast<uint64_t>(k) * threads > n);
   s.k = keep_all ? 0 : k;
   if (!call.deferred.resize(n) || !call.deferred_count.resize(s.chunks) || !call.workers.reserve(threads))
     return false;
@@ -253,8 +330,14 @@ bool scan_offers(MvrReasoner *r, const MvrSemDesc *request, const Buffer<MvrEnti
   s.deferred_count = call.deferred_count.data();
   for (uint32_t t = 0; t < threads; ++t) {
     scan::Cuts *cuts = scan::cuts_alloc(call.request);
-    if (!cuts) return false;
-    call.workers.push(Worker{&s, cuts, keep_all ? nullptr : call.heaps.data() + static_cast<size_t>(t) * k, 0});
+    compact::Memo *memo = call.query ? compact::memo_alloc() : nullptr;
+    if (!cuts || (call.query && !memo)) {
+      scan::cuts_free(cuts);
+      compact::memo_free(memo);
+      return false;
+    }
+    call.workers.push(
+        Worker{&s, cuts, memo, keep_all ? nullptr : call.heaps.data() + static_cast<size_t>(t) * k, 0, 0});
   }
   // The caller's thread scans too; a thread that cannot be started leaves
   // its chunks to the others.
@@ -277,11 +360,13 @@ bool scan_offers(MvrReasoner *r, const MvrSemDesc *request, const Buffer<MvrEnti
       uint32_t position = s.deferred[c * kChunk + j];
       if (mvr::interrupt_pending(r)) return false;
       Key key;
-      if (!score_with_services(r, request, position, handles[position], key)) return false;
+      if (!score_with_services(r, request, position, handle_at(s, position), key)) return false;
       keep(main, key);
       ++by_services;
     }
-  last_counters = RankCounters{n, by_services};
+  uint32_t offers = 0;
+  for (const Worker &w : call.workers) offers += w.offers;
+  last_counters = RankCounters{offers, by_services};
 
   if (keep_all) {
     std::sort(call.all.begin(), call.all.end(), before);
@@ -311,6 +396,14 @@ bool collect_by_mask(const MvrKb *kb, uint8_t mask, Buffer<MvrEntityPtr> &handle
   return true;
 }
 
+// The entries of a list of offers (null for a handle that is not loaded).
+bool collect_entries(const MvrKb *kb, const Buffer<MvrEntityPtr> &handles,
+                     Buffer<const MvrIndividualEntry *> &entries) {
+  if (!entries.reserve(handles.size())) return false;
+  for (MvrEntityPtr h : handles) entries.push(mvr_kb_find_individual(kb, h));
+  return true;
+}
+
 MvrRanking *rank(MvrReasoner *r, const MvrSemDesc *request, const MvrEntityPtr *offers, size_t offer_count,
                  uint8_t type_mask, const MvrRankOptions *options) {
   if (!r || !request) return nullptr;
@@ -319,25 +412,37 @@ MvrRanking *rank(MvrReasoner *r, const MvrSemDesc *request, const MvrEntityPtr *
   // makes the ranking fail as a whole.
   const MemoryWatch watch;
   MvrRankOptions opt = options ? *options : MvrRankOptions{0, 1, 0};
+  // The offers' compact records, for those loaded or normalized since the
+  // last ranking.
+  if (!offer_forms_refresh(r->kb)) return nullptr;
+  const bool consistent = mvr_reasoner_sem_desc_is_satisfiable(r, request);
+  // The best few of a mask are taken by walking the individuals' table in the
+  // threads, each offer's place in it standing for its position; otherwise
+  // the offers are listed first.
+  const MvrEntityTable *table = r->kb->individuals;
+  const bool walk = !offers && consistent && opt.k != 0 &&
+                    uint64_t{opt.k} * thread_count(opt.threads, table->bucket_count / kChunk + 1) <= table->count;
   Buffer<MvrEntityPtr> handles;
   Buffer<const MvrIndividualEntry *> entries;
-  if (offers ? !collect_offers(r, offers, offer_count, type_mask, handles)
-             : !collect_by_mask(r->kb, type_mask, handles, entries))
+  if (!walk && (offers ? !collect_offers(r, offers, offer_count, type_mask, handles) ||
+                             !collect_entries(r->kb, handles, entries)
+                       : !collect_by_mask(r->kb, type_mask, handles, entries)))
     return nullptr;
   if (mvr::interrupt_pending(r)) return nullptr;
   const uint32_t n = handles.size();
-  const uint32_t k = opt.k == 0 || opt.k > n ? n : opt.k;
   const double nan = std::nan("");
-  const bool consistent = mvr_reasoner_sem_desc_is_satisfiable(r, request);
   Buffer<Key> best;
   if (!consistent) {
     // Every offer ties: the first k in the order given.
+    const uint32_t k = opt.k == 0 || opt.k > n ? n : opt.k;
     if (!best.reserve(k)) return nullptr;
     for (uint32_t i = 0; i < k; ++i) best.push(Key{MVR_RANK_INCONSISTENT_REQUEST, nan, nan, nan, i});
     last_counters = RankCounters{n, 0};
-  } else if (!scan_offers(r, request, handles, entries, k, opt.threads, best)) {
+  } else if (!scan_offers(r, request, handles, entries, walk ? table : nullptr, type_mask,
+                          walk ? opt.k : opt.k == 0 || opt.k > n ? n : opt.k, opt.threads, best)) {
     return nullptr;
   }
+  const uint32_t k = best.size();
 
   auto *ranking = static_cast<MvrRanking *>(mem_alloc(sizeof(MvrRanking)));
   auto *out = k ? static_cast<MvrRankedOffer *>(mem_alloc(sizeof(MvrRankedOffer) * k)) : nullptr;
@@ -351,7 +456,7 @@ MvrRanking *rank(MvrReasoner *r, const MvrSemDesc *request, const MvrEntityPtr *
   const bool build_explain = opt.flags & MVR_RANK_EXPLAIN, build_bonus = opt.flags & MVR_RANK_BONUS;
   for (uint32_t i = 0; i < k; ++i) {
     const Key &key = best[i];
-    MvrRankedOffer o{handles[key.position], key.status, key.missing_penalty, key.give_up_penalty,
+    MvrRankedOffer o{walk ? table->keys[key.position] : handles[key.position], key.status, key.missing_penalty, key.give_up_penalty,
                      key.bonus_penalty, nullptr, nullptr, nullptr, nullptr};
     bool consistent_offer = key.status == MVR_RANK_COMPATIBLE || key.status == MVR_RANK_INCOMPATIBLE;
     if (consistent_offer && (build_explain || build_bonus)) {

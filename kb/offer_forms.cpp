@@ -1,0 +1,232 @@
+// Compact records of the individuals' normal forms (kb/offer_forms.h).
+#include "kb/offer_forms.h"
+
+#include <cstring>
+#include <new>
+
+#include "containers/alloc.h"
+#include "containers/entity_table.h"
+#include "description/sem_desc.h"
+#include "kb/kb.h"
+
+namespace mvr {
+
+namespace {
+
+constexpr uint32_t kMostPerKind = 255;
+
+uint32_t count_of(const MvrEntityPtrVector *v) { return v ? v->count : 0; }
+uint32_t count_of(const MvrCardinalityRoleVector *v) { return v ? v->count : 0; }
+uint32_t count_of(const MvrUniversalRoleVector *v) { return v ? v->count : 0; }
+
+bool unique(const MvrEntityPtrVector *v) {
+  for (uint32_t i = 0; i < count_of(v); ++i)
+    for (uint32_t j = 0; j < i; ++j)
+      if (v->storage[i] == v->storage[j]) return false;
+  return true;
+}
+
+template <class V>
+bool unique_roles(const V *v) {
+  for (uint32_t i = 0; i < count_of(v); ++i)
+    for (uint32_t j = 0; j < i; ++j)
+      if (v->storage[i].role == v->storage[j].role) return false;
+  return true;
+}
+
+// The id of a handle in `table`, given the next free id when new; kNoFormId
+// when memory runs out.
+uint32_t intern(MvrEntityTable *table, uint32_t &count, MvrEntityPtr h) {
+  auto id = reinterpret_cast<uintptr_t>(uhmap_get_MvrEntityTable(table, h, nullptr));
+  if (id) return static_cast<uint32_t>(id - 1);
+  if (uhmap_set_MvrEntityTable(table, h, reinterpret_cast<void *>(uintptr_t{count} + 1), nullptr) < 0)
+    return kNoFormId;
+  return count++;
+}
+
+uint64_t hash_words(const uint32_t *w, uint32_t n) {
+  uint64_t h = 0x9E3779B97F4A7C15u;
+  for (uint32_t i = 0; i < n; ++i) h = (h ^ w[i]) * 0x100000001B3u + (h >> 29);
+  return h;
+}
+
+enum class Made { record, none, no_memory };
+
+// Writes the record of d at the end of `out`; `at` is where it starts.
+// Fillers are interned first, so that the record can name them.
+Made write_record(OfferForms &f, const MvrSemDesc *d, MvrEntityPtr bottom, Buffer<uint32_t> &out, uint32_t &at);
+
+// The id of d as an interned filler.
+Made intern_filler(OfferForms &f, const MvrSemDesc *d, MvrEntityPtr bottom, uint32_t &id) {
+  uint32_t at = 0;
+  Made made = write_record(f, d, bottom, f.fillers, at);
+  if (made != Made::record) return made;
+  const uint32_t *w = f.fillers.data() + at;
+  const uint32_t words = f.fillers.size() - at;
+  const uint64_t key = hash_words(w, words);
+  auto known = reinterpret_cast<uintptr_t>(uhmap_get_MvrEntityTable(f.interned, key, nullptr));
+  if (known) {
+    const uint32_t *k = f.fillers.data() + (known - 1);
+    if (form_head(k).words == words && std::memcmp(k, w, sizeof(uint32_t) * words) == 0) {
+      f.fillers.resize(at);  // the copy just written goes again
+      id = static_cast<uint32_t>(known - 1);
+      return Made::record;
+    }
+    id = at;  // another filler with the same hash: kept apart
+    return Made::record;
+  }
+  if (uhmap_set_MvrEntityTable(f.interned, key, reinterpret_cast<void *>(uintptr_t{at} + 1), nullptr) < 0)
+    return Made::no_memory;
+  id = at;
+  return Made::record;
+}
+
+Made write_record(OfferForms &f, const MvrSemDesc *d, MvrEntityPtr bottom, Buffer<uint32_t> &out, uint32_t &at) {
+  const MvrEntityPtrVector *atoms = mvr_sem_desc_get_atoms(d), *negs = mvr_sem_desc_get_negs(d);
+  const MvrCardinalityRoleVector *gts = mvr_sem_desc_get_gts(d), *lts = mvr_sem_desc_get_lts(d);
+  const MvrUniversalRoleVector *uvs = mvr_sem_desc_get_uvs(d);
+  const uint32_t n[5] = {count_of(atoms), count_of(negs), count_of(gts), count_of(lts), count_of(uvs)};
+  uint32_t words = kFormHeadWords + n[0] + n[1] + 2 * (n[2] + n[3] + n[4]);
+  for (uint32_t k = 0; k < 5; ++k)
+    if (n[k] > kMostPerKind) return Made::none;
+  if (words > 0xFFFFu || !unique(atoms) || !unique(negs) || !unique_roles(gts) || !unique_roles(lts) ||
+      !unique_roles(uvs))
+    return Made::none;
+  uint32_t filler_ids[kMostPerKind];
+  for (uint32_t i = 0; i < n[4]; ++i) {
+    Made made = intern_filler(f, uvs->storage[i].filler, bottom, filler_ids[i]);
+    if (made != Made::record) return made;
+  }
+  FormHead head{};
+  for (uint32_t k = 0; k < 5; ++k) head.n[k] = static_cast<uint8_t>(n[k]);
+  head.words = static_cast<uint16_t>(words);
+  head.max_penalty = mvr_sem_desc_abduction_max_penalty(d);
+  if (n[0] && atoms->storage[0] == bottom) head.flags |= kFormBottom;
+  for (uint32_t i = 0; i < n[3]; ++i)
+    if (lts->storage[i].cardinality == 0) head.flags |= kFormZeroAtMost;
+  at = out.size();
+  if (!out.resize(at + words)) return Made::no_memory;
+  uint32_t *w = out.data() + at;
+  std::memcpy(w, &head, sizeof head);
+  w += kFormHeadWords;
+  for (const MvrEntityPtrVector *v : {atoms, negs})
+    for (uint32_t i = 0; i < count_of(v); ++i)
+      if ((*w++ = intern(f.names, f.name_count, v->storage[i])) == kNoFormId) return Made::no_memory;
+  for (const MvrCardinalityRoleVector *v : {gts, lts})
+    for (uint32_t i = 0; i < count_of(v); ++i) {
+      if ((*w++ = intern(f.roles, f.role_count, v->storage[i].role)) == kNoFormId) return Made::no_memory;
+      *w++ = v->storage[i].cardinality;
+    }
+  for (uint32_t i = 0; i < n[4]; ++i) {
+    if ((*w++ = intern(f.roles, f.role_count, uvs->storage[i].role)) == kNoFormId) return Made::no_memory;
+    *w++ = filler_ids[i];
+  }
+  return Made::record;
+}
+
+}  // namespace
+
+OfferForms *offer_forms_of(MvrKb *kb) {
+  if (kb->offer_forms) return kb->offer_forms;
+  void *room = mem_alloc(sizeof(OfferForms));
+  if (!room) return nullptr;
+  auto *f = new (room) OfferForms();
+  f->names = uhmap_alloc_MvrEntityTable();
+  f->roles = uhmap_alloc_MvrEntityTable();
+  f->interned = uhmap_alloc_MvrEntityTable();
+  if (!f->names || !f->roles || !f->interned) {
+    offer_forms_free(f);
+    return nullptr;
+  }
+  return kb->offer_forms = f;
+}
+
+void offer_forms_free(OfferForms *f) {
+  if (!f) return;
+  uhash_free_MvrEntityTable(f->names);
+  uhash_free_MvrEntityTable(f->roles);
+  uhash_free_MvrEntityTable(f->interned);
+  f->~OfferForms();
+  mem_free(f);
+}
+
+namespace {
+
+// Links the entry to a record of its stored normal form; false when memory
+// ran out.
+bool link(MvrKb *kb, OfferForms *f, MvrIndividualEntry *entry) {
+  const MvrSemDesc *d = entry->description;
+  if (entry->form || entry->too_large || !mvr_sem_desc_is_normalized(d) || !mvr_sem_desc_is_unfolded(d) ||
+      mvr_sem_desc_is_bottom(d, kb->vocabulary.bottom))
+    return true;
+  // What a failed record left written is cut off again; ids and interned
+  // fillers it added stay, unused.
+  const uint32_t offers = f->offers.size();
+  uint32_t at = 0;
+  Made made = write_record(*f, entry->description, kb->vocabulary.bottom, f->offers, at);
+  if (made != Made::record) {
+    f->offers.resize(offers);
+    return made == Made::none;
+  }
+  entry->form = at + 1;
+  ++f->linked;
+  return true;
+}
+
+// When most of the records are no longer linked: every link is dropped and
+// the forms start again.
+void compact(MvrKb *kb) {
+  OfferForms *f = kb->offer_forms;
+  if (!f || f->dead * 2 <= f->offers.size()) return;
+  MvrEntityTable *t = kb->individuals;
+  for (uint32_t i = 0; i < t->bucket_count; ++i)
+    if (EntityTable::is_live(t, i)) static_cast<MvrIndividualEntry *>(t->values[i])->form = 0;
+  offer_forms_free(f);
+  kb->offer_forms = nullptr;
+}
+
+}  // namespace
+
+bool offer_forms_refresh(MvrKb *kb) {
+  if (kb->offer_forms && !kb->offer_forms->stale) return true;
+  compact(kb);
+  OfferForms *f = offer_forms_of(kb);
+  if (!f) return false;
+  MvrEntityTable *t = kb->individuals;
+  for (uint32_t i = 0; i < t->bucket_count; ++i)
+    if (EntityTable::is_live(t, i) && !link(kb, f, static_cast<MvrIndividualEntry *>(t->values[i]))) return false;
+  f->stale = false;
+  return true;
+}
+
+void offer_forms_touch(MvrKb *kb) {
+  if (kb->offer_forms) kb->offer_forms->stale = true;
+}
+
+void offer_forms_unlink(MvrKb *kb, MvrIndividualEntry *entry) {
+  if (!entry->form) return;
+  OfferForms *f = kb->offer_forms;
+  f->dead += form_head(f->offers.data() + (entry->form - 1)).words;
+  --f->linked;
+  f->stale = true;
+  entry->form = 0;
+}
+
+uint32_t offer_forms_name_id(const OfferForms &f, MvrEntityPtr name) {
+  auto id = reinterpret_cast<uintptr_t>(uhmap_get_MvrEntityTable(f.names, name, nullptr));
+  return id ? static_cast<uint32_t>(id - 1) : kNoFormId;
+}
+
+uint32_t offer_forms_role_id(const OfferForms &f, MvrEntityPtr role) {
+  auto id = reinterpret_cast<uintptr_t>(uhmap_get_MvrEntityTable(f.roles, role, nullptr));
+  return id ? static_cast<uint32_t>(id - 1) : kNoFormId;
+}
+
+double offer_forms_bytes_per_offer(const MvrKb *kb) {
+  const OfferForms *f = kb->offer_forms;
+  if (!f || !f->linked) return 0.0;
+  const double words = static_cast<double>(f->offers.size()) + f->fillers.size();
+  return 4.0 * words / static_cast<double>(f->linked);
+}
+
+}  // namespace mvr
