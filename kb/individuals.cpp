@@ -9,6 +9,7 @@ namespace {
 
 void free_entry(MvrKb *kb, MvrIndividualEntry *entry) {
   mvr::offer_forms_unlink(kb, entry);
+  mvr::offer_forms_touch(kb);
   mvr_sem_desc_free(entry->description);
   mvr::mem_free(entry);
 }
@@ -56,7 +57,10 @@ void mvr_kb_load_individuals(MvrKb *kb, const MvrAxiomProvider *provider, uint8_
 }
 
 void mvr_kb_tell_individual_type(MvrKb *kb, MvrEntityPtr individual, uint8_t type) {
-  if (MvrIndividualEntry *entry = mvr_kb_find_individual(kb, individual)) entry->type = type;
+  if (MvrIndividualEntry *entry = mvr_kb_find_individual(kb, individual)) {
+    entry->type = type;
+    mvr::offer_forms_touch(kb);
+  }
 }
 
 void mvr_kb_unload_individual(MvrKb *kb, MvrEntityPtr individual) {

@@ -193,8 +193,14 @@ bool offer_forms_refresh(MvrKb *kb) {
   OfferForms *f = offer_forms_of(kb);
   if (!f) return false;
   MvrEntityTable *t = kb->individuals;
-  for (uint32_t i = 0; i < t->bucket_count; ++i)
-    if (EntityTable::is_live(t, i) && !link(kb, f, static_cast<MvrIndividualEntry *>(t->values[i]))) return false;
+  if (!f->slots.resize(t->bucket_count)) return false;
+  for (uint32_t i = 0; i < t->bucket_count; ++i) {
+    f->slots[i] = FormSlot{0, 0};
+    if (!EntityTable::is_live(t, i)) continue;
+    auto *entry = static_cast<MvrIndividualEntry *>(t->values[i]);
+    if (!link(kb, f, entry)) return false;
+    f->slots[i] = FormSlot{entry->form, entry->type};
+  }
   f->stale = false;
   return true;
 }

@@ -56,6 +56,14 @@ inline const uint32_t *form_array(const uint32_t *record, uint32_t k) {
   return record + at;
 }
 
+// What a scan needs of one bucket of the individuals' table without reading
+// its entry: the entry's record (offset + 1, 0 when none) and type (0 for a
+// bucket without an individual).
+struct FormSlot {
+  uint32_t form;
+  uint8_t type;
+};
+
 struct OfferForms {
   MvrEntityTable *names = nullptr;    // atom or negated handle -> id + 1
   MvrEntityTable *roles = nullptr;    // role handle -> id + 1
@@ -63,6 +71,7 @@ struct OfferForms {
   uint32_t name_count = 0, role_count = 0;
   Buffer<uint32_t> offers;   // the individuals' records
   Buffer<uint32_t> fillers;  // the interned fillers' records
+  Buffer<FormSlot> slots;    // per bucket of the individuals' table, while not stale
   uint64_t dead = 0;         // words of `offers` no entry links to
   uint64_t linked = 0;       // entries linked
   bool stale = true;         // an individual may have no record it could have
@@ -74,17 +83,17 @@ OfferForms *offer_forms_of(MvrKb *kb);
 void offer_forms_free(OfferForms *forms);
 
 // Before a scan: links every individual whose stored description is a
-// satisfiable normal form (both marks) to a record of it, unless it has one
-// or nothing changed since the last call. When most of the records are no
-// longer linked, both arrays start again first. False when memory ran out
-// (the next call tries again). Some descriptions get no record (more than
+// satisfiable normal form (both marks) to a record of it, unless it has one,
+// and fills the slots, unless nothing changed since the last call. When most
+// of the records are no longer linked, both arrays start again first. False
+// when memory ran out (the next call tries again). Some descriptions get no record (more than
 // 255 elements of a kind, a handle or role twice in one kind): a scan reads
 // them themselves.
 bool offer_forms_refresh(MvrKb *kb);
 
 // Drops the entry's link: its description is about to change or go.
 void offer_forms_unlink(MvrKb *kb, MvrIndividualEntry *entry);
-// An individual was loaded or its description is about to be normalized.
+// An individual was loaded or retyped, or its description was normalized.
 void offer_forms_touch(MvrKb *kb);
 
 // The id of a name or role, or kNoFormId when no record uses it.

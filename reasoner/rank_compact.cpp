@@ -17,7 +17,7 @@ namespace mvr::compact {
 namespace {
 
 constexpr uint8_t kAtomMark = 1, kNegMark = 2;
-constexpr uint32_t kMemoSlots = 1024;
+constexpr uint32_t kMemoSlots = 8192;
 
 }  // namespace
 

@@ -56,6 +56,7 @@ struct Scan {
   const MvrEntityPtr *handles;
   const MvrIndividualEntry *const *entries;
   const MvrEntityTable *table;
+  const FormSlot *slots;  // per bucket of `table`: its record and type
   uint8_t mask;
   uint32_t count;  // positions
   uint32_t k;                     // heap capacity; every offer is kept when `all` is set
@@ -91,16 +92,19 @@ void keep(Worker &w, const Key &key) {
 }
 
 // Scores one offer; false when the services must.
-bool score_one(const Scan &s, Worker &w, uint32_t position, const MvrIndividualEntry *entry, Key &key) {
-  if (s.query && entry && entry->form) {
+bool score_one(const Scan &s, Worker &w, uint32_t position, uint32_t form, const MvrIndividualEntry *entry,
+               Key &key) {
+  if (form) {
     // Compatible offers are scored from the record alone; the others go on
     // to contraction, which reads the description.
     double missing, bonus;
-    if (compact::score(*s.query, *w.memo, s.records + (entry->form - 1), missing, bonus)) {
+    if (compact::score(*s.query, *w.memo, s.records + (form - 1), missing, bonus)) {
       key = Key{MVR_RANK_COMPATIBLE, missing, 0.0, bonus, position};
       return true;
     }
   }
+  // Walking the table, every offer is an entry of it.
+  if (!entry && s.slots) entry = static_cast<const MvrIndividualEntry *>(s.table->values[position]);
   scan::Cuts &cuts = *w.cuts;
   const MvrSemDesc *d = entry ? entry->description : s.empty;
   // Only a stored normal form is read here: anything else would be written
@@ -126,13 +130,26 @@ bool score_one(const Scan &s, Worker &w, uint32_t position, const MvrIndividualE
   return true;
 }
 
-const MvrIndividualEntry *entry_of(const Scan &s, uint32_t position) {
-  const MvrIndividualEntry *entry =
-      !s.table ? s.entries[position]
-               : EntityTable::is_live(s.table, position) ? static_cast<const MvrIndividualEntry *>(s.table->values[position])
-                                                         : nullptr;
-  if (entry) __builtin_prefetch(entry);
-  return entry;
+// One offer of the scan: its entry (null when not loaded) and its record
+// (offset + 1; 0 when the scan reads its description).
+struct Offer {
+  bool is_offer;  // false for a bucket without an individual of the mask
+  uint32_t form;
+  const MvrIndividualEntry *entry;
+};
+
+// The offer at a position. Walking the table, the entry is read only when
+// the offer has no record (or the records are not read).
+inline Offer offer_at(const Scan &s, uint32_t i) {
+  const bool records = s.query != nullptr;
+  if (s.slots) {
+    const FormSlot slot = s.slots[i];
+    if (!(slot.type & s.mask) || !EntityTable::is_live(s.table, i)) return Offer{false, 0, nullptr};
+    if (records && slot.form) return Offer{true, slot.form, nullptr};
+    return Offer{true, 0, static_cast<const MvrIndividualEntry *>(s.table->values[i])};
+  }
+  const MvrIndividualEntry *entry = s.entries[i];
+  return Offer{true, records && entry ? entry->form : 0, entry};
 }
 
 MvrEntityPtr handle_at(const Scan &s, uint32_t position) {
@@ -180,34 +197,45 @@ void run(Worker &w) {
     if (c >= s.chunks) return;
     uint32_t begin = c * kChunk, end = std::min(s.count, begin + kChunk);
     uint32_t deferred = 0;
-    // The offers' entries lie anywhere in memory, so they are fetched ahead
-    // while earlier offers are scored: the entry 12 places on, then 6 on its
-    // compact record or, without one, its description, and for those the
-    // description's component storage 3 on and its universal fillers 1 on.
-    const MvrIndividualEntry *ahead[16];
-    const bool records = s.query != nullptr;
-    for (uint32_t i = begin; i < end && i < begin + 12; ++i) ahead[i & 15] = entry_of(s, i);
+    // Entries, descriptions and (for a list) records lie anywhere in memory,
+    // so they are fetched ahead while earlier offers are scored: 16 places
+    // on the entry (for a list, or an offer without a record), 8 on the
+    // record or the description, 4 on the record's fillers or the
+    // description's component storage, 1 on the description's fillers.
+    constexpr uint32_t kAhead = 16, kRing = 16;
+    Offer ahead[kRing];
+    auto at = [&](uint32_t i, uint32_t distance) -> const Offer * {
+      if (i + distance >= end) return nullptr;
+      const Offer *o = &ahead[(i + distance) % kRing];
+      return o->is_offer && (o->form || o->entry) ? o : nullptr;
+    };
+    auto fetch = [&](uint32_t i) {
+      Offer o = offer_at(s, i);
+      if (o.entry) __builtin_prefetch(o.entry);
+      ahead[i % kRing] = o;
+    };
+    for (uint32_t i = begin; i < end && i < begin + kAhead; ++i) fetch(i);
     for (uint32_t i = begin; i < end; ++i) {
-      const MvrIndividualEntry *entry = ahead[i & 15];
-      if (i + 12 < end) ahead[(i + 12) & 15] = entry_of(s, i + 12);
-      if (const MvrIndividualEntry *e = i + 6 < end ? ahead[(i + 6) & 15] : nullptr) {
-        if (records && e->form)
-          prefetch_record(s.records + (e->form - 1));
+      const Offer offer = ahead[i % kRing];
+      if (i + kAhead < end) fetch(i + kAhead);
+      if (const Offer *o = at(i, 8)) {
+        if (o->form)
+          prefetch_record(s.records + (o->form - 1));
         else
-          prefetch_description(e->description);
+          prefetch_description(o->entry->description);
       }
-      if (const MvrIndividualEntry *e = i + 3 < end ? ahead[(i + 3) & 15] : nullptr) {
-        if (records && e->form)
-          prefetch_record_fillers(s.fillers, s.records + (e->form - 1));
+      if (const Offer *o = at(i, 4)) {
+        if (o->form)
+          prefetch_record_fillers(s.fillers, s.records + (o->form - 1));
         else
-          prefetch_components(e->description);
+          prefetch_components(o->entry->description);
       }
-      if (const MvrIndividualEntry *e = i + 1 < end ? ahead[(i + 1) & 15] : nullptr)
-        if (!(records && e->form)) prefetch_fillers(e->description);
-      if (s.table && !(entry && (entry->type & s.mask))) continue;
+      if (const Offer *o = at(i, 1))
+        if (!o->form) prefetch_fillers(o->entry->description);
+      if (!offer.is_offer) continue;
       ++w.offers;
       Key key;
-      if (score_one(s, w, i, entry, key))
+      if (score_one(s, w, i, offer.form, offer.entry, key))
         keep(w, key);
       else
         s.deferred[begin + deferred++] = i;
@@ -316,6 +344,7 @@ bool scan_offers(MvrReasoner *r, const MvrSemDesc *request, const Buffer<MvrEnti
   s.handles = handles.data();
   s.entries = entries.data();
   s.table = table;
+  s.slots = table ? forms->slots.data() : nullptr;
   s.mask = mask;
   s.count = n;
   s.chunks = (n + kChunk - 1) / kChunk;
@@ -420,7 +449,8 @@ MvrRanking *rank(MvrReasoner *r, const MvrSemDesc *request, const MvrEntityPtr *
   // threads, each offer's place in it standing for its position; otherwise
   // the offers are listed first.
   const MvrEntityTable *table = r->kb->individuals;
-  const bool walk = !offers && consistent && opt.k != 0 &&
+  const OfferForms *forms = r->kb->offer_forms;
+  const bool walk = !offers && consistent && opt.k != 0 && forms->slots.size() == table->bucket_count &&
                     uint64_t{opt.k} * thread_count(opt.threads, table->bucket_count / kChunk + 1) <= table->count;
   Buffer<MvrEntityPtr> handles;
   Buffer<const MvrIndividualEntry *> entries;

@@ -211,5 +211,50 @@ TEST_F(RankingProperties, SameForEveryThreadCount) {
   }
 }
 
+// Between rankings the individuals change: loaded again with new
+// descriptions (scored before and after they are normalized), retyped,
+// unloaded, and so many loaded that the table grows. Each ranking is the
+// services' ranking of the individuals as they are now, by mask (the best few
+// and all of them) and by list.
+TEST_F(RankingProperties, FollowsChangesToTheIndividuals) {
+  Market m = random_market(11, 300);
+  TestProvider source(m.lines);
+  ReasonerPtr r = reasoner_of(source);
+  ASSERT_TRUE(r);
+  MvrKb *kb = mvr_reasoner_get_kb(r.get());
+  RandomSemDescShape shape;
+  shape.concepts = kConcepts;
+  shape.roles = 4;
+  RandomSemDesc random(23, shape);
+  SemDescPtr request;
+  do request = random.next();
+  while (!mvr_kb_sem_desc_normalize(kb, request.get()));
+  std::vector<MvrEntityPtr> list(m.individuals.begin(), m.individuals.begin() + 40);
+  auto check = [&](const std::string &step) {
+    compare(r.get(), request.get(), 0, nullptr, 3, Case{5, 2, 0}, step + " best 5");
+    compare(r.get(), request.get(), 0, nullptr, 1, Case{0, 1, 0}, step + " all");
+    compare(r.get(), request.get(), 0, &list, 0, Case{7, 1, 0}, step + " list");
+  };
+  check("loaded");
+  if (HasFatalFailure()) return;
+  for (size_t i = 0; i < 60; i += 2) mvr_kb_load_individual(kb, m.individuals[i], random.next().release(), 1);
+  check("reloaded");
+  if (HasFatalFailure()) return;
+  for (size_t i = 0; i < 60; i += 2) mvr_kb_normalized_individual(kb, m.individuals[i]);
+  check("normalized");
+  if (HasFatalFailure()) return;
+  for (size_t i = 1; i < 60; i += 3) mvr_kb_tell_individual_type(kb, m.individuals[i], i % 2 ? 2 : 4);
+  check("retyped");
+  if (HasFatalFailure()) return;
+  for (size_t i = 0; i < 300; i += 4) mvr_kb_unload_individual(kb, m.individuals[i]);
+  check("unloaded");
+  if (HasFatalFailure()) return;
+  for (MvrEntityPtr h = 5000; h < 7000; ++h) {
+    mvr_kb_load_individual(kb, h, random.next().release(), 1);
+    if (h % 2) mvr_kb_normalized_individual(kb, h);
+  }
+  check("grown");
+}
+
 }  // namespace
 }  // namespace mvr::test
