@@ -204,6 +204,20 @@ bool evaluate(const Query &q, Memo &memo, const uint32_t *o, const Level &l, Pai
     clash |= m & kAtomMark;
   }
 
+  // Each pair (the offer's filler, the level's filler on the same role) is
+  // asked for up to three times below; the first answer is kept here.
+  constexpr uint32_t kKept = 16;
+  PairScore kept[kKept];
+  uint32_t known = 0;
+  auto pair_of = [&](uint32_t u, uint32_t filler) {
+    if (u >= kKept) return filler_pair(q, memo, filler, *l.child[u]);
+    if (!(known >> u & 1)) {
+      kept[u] = filler_pair(q, memo, filler, *l.child[u]);
+      known |= 1u << u;
+    }
+    return kept[u];
+  };
+
   bool compatible;
   if (l.bottom) {
     compatible = h.flags & kFormBottom;
@@ -215,7 +229,7 @@ bool evaluate(const Query &q, Memo &memo, const uint32_t *o, const Level &l, Pai
     for (uint32_t i = 0; i < nu && compatible; ++i) {
       const uint32_t r = uvs[2 * i], u = l.uv[r];
       if (u == kNoFormId || (l.gt[r] == 0 && number_of(gts, ng, r, 0) == 0)) continue;
-      compatible = filler_pair(q, memo, uvs[2 * i + 1], *l.child[u]).compatible;
+      compatible = pair_of(u, uvs[2 * i + 1]).compatible;
     }
   }
   out.compatible = compatible;
@@ -276,7 +290,7 @@ bool evaluate(const Query &q, Memo &memo, const uint32_t *o, const Level &l, Pai
             break;
           }
         if (filler != kNoFormId) {
-          PairScore s = filler_pair(q, memo, filler, c);
+          PairScore s = pair_of(u, filler);
           if (!s.missing_any) continue;
           p += s.missing;
           any = true;
@@ -342,7 +356,7 @@ bool evaluate(const Query &q, Memo &memo, const uint32_t *o, const Level &l, Pai
         const uint32_t r = uvs[2 * i], filler = uvs[2 * i + 1];
         if (closes && l.lt[r] == 0) continue;
         if (l.uv[r] != kNoFormId) {
-          PairScore s = filler_pair(q, memo, filler, *l.child[l.uv[r]]);
+          PairScore s = pair_of(l.uv[r], filler);
           if (!s.bonus_any) continue;
           p += s.bonus;
           any = true;
