@@ -1236,14 +1236,25 @@ MVR_API MvrCoverResult mvr_reasoner_sem_desc_covering(MvrReasoner *reasoner, con
  * (the list's order, or the bucket order of mvr_kb_iterate_individual_ptrs_type
  * for a mask). The first min(k, offers) of this order are returned.
  *
+ * Compact copies: the knowledge base keeps a compact copy of each loaded
+ * individual's normal form (about 180 bytes per offer in the benchmark),
+ * which the ranking reads instead of the stored description. The copies are
+ * made at the start of a ranking for the individuals loaded, retyped or
+ * normalized since the previous one (unloading, loading again and
+ * normalizing drop an individual's copy), so the first ranking after a
+ * change pays for them once. Stored descriptions are never edited in place
+ * (see the knowledge base's read-back section), so a copy always says what
+ * its normal form says.
+ *
  * Threads: the ranking may split the offers over several threads of its own,
  * which end before the call returns; the result is the same for every thread
- * count. Before any thread starts, the call normalizes in place the concepts
- * the request names (those contraction consults); the threads then only read
- * the request, those concepts' normal forms and the offers' stored normal
- * forms, so no thread writes shared state. An offer whose stored description
- * is not in normal form (never normalized, or edited since) is normalized and
- * scored on the calling thread after the others end, as are the offers whose
+ * count. Before any thread starts, the call makes the compact copies and
+ * normalizes in place the concepts the request names (those contraction
+ * consults); the threads then only read the request, those concepts' normal
+ * forms, the copies and the offers' stored normal forms, so no thread writes
+ * shared state. An offer whose stored description is not in normal form
+ * (never normalized) is normalized and scored on the calling thread after
+ * the others end, as are the offers whose
  * contraction must repair what it keeps against a terminology of a shape the
  * threads cannot follow (a description of top, told cycles, defined or
  * unsatisfiable names in the request's normal form). The reasoner itself
