@@ -811,7 +811,8 @@ typedef struct MvrFailure {
  * MVR_FAILURE_NONE that it was not (a handle without entry, or exhausted
  * memory). It stays until the next request. The calls whose answer cannot
  * carry a failure also record exhausted memory, as MVR_FAILURE_OUT_OF_MEMORY,
- * and clear the record when they start even if they make no request:
+ * and clear the record when they start even if they make no request: the
+ * standard services on concepts and individuals,
  * mvr_reasoner_individual_is_compatible, mvr_reasoner_individual_max_penalty
  * and the taxonomy iterations. */
 MVR_API MvrFailure mvr_kb_last_failure(const MvrKb *kb);
@@ -928,7 +929,12 @@ MVR_API void mvr_kb_iterate_individuals_type(MvrKb *kb, uint8_t mask, const MvrA
  * neither change nor keep them. None of these services classifies. Each
  * intersection returns a new description owned by the caller (free it with
  * mvr_sem_desc_free), in the bottom form when the conjunction is
- * unsatisfiable, or NULL when memory runs out. */
+ * unsatisfiable, or NULL when memory runs out. The services on concepts and
+ * individuals fail as a whole when memory runs out or a normal form passes
+ * the size limit during them (their normal forms included): a truth value
+ * is then false and an intersection NULL, and mvr_reasoner_last_failure
+ * gives MVR_FAILURE_OUT_OF_MEMORY or MVR_FAILURE_NORMAL_FORM_TOO_LARGE; it
+ * is MVR_FAILURE_NONE after every such call that answered. */
 typedef struct MvrReasoner MvrReasoner;
 
 /* A new reasoner for the provider's terminology and individuals, with the

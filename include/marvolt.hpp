@@ -40,8 +40,9 @@
  * new throw it too). std::expected is C++23 and absent from g++ 12 in C++20
  * mode, and an exception lets constructors and operators report the failure,
  * which a returned value cannot. Otherwise only the std::vector results
- * (std::bad_alloc), the inferences, classification and the taxonomy walks
- * (std::bad_alloc where the C call reported exhausted memory) and a walk's
+ * (std::bad_alloc), the services on concepts and individuals, the
+ * inferences, classification and the taxonomy walks (std::bad_alloc where
+ * the C call reported or recorded exhausted memory) and a walk's
  * callable throw. Where the cause was the knowledge base's size limit of
  * normal forms rather than memory, the exception is normal_form_too_large,
  * derived from std::bad_alloc so that code catching that sees it too; it
@@ -973,14 +974,18 @@ class reasoner {
 
   // Standard services on concepts, individuals and descriptions in normal
   // form. Intersections are new descriptions.
-  bool concept_is_satisfiable(entity c) noexcept { return mvr_reasoner_concept_is_satisfiable(r_, c); }
-  bool concept_subsumes(entity a, entity b) noexcept { return mvr_reasoner_concept_subsumes(r_, a, b); }
+  // The truth values throw where the C call recorded a failure (exhausted
+  // memory, the size limit): its false is no answer.
+  bool concept_is_satisfiable(entity c) { return answered(mvr_reasoner_concept_is_satisfiable(r_, c)); }
+  bool concept_subsumes(entity a, entity b) { return answered(mvr_reasoner_concept_subsumes(r_, a, b)); }
   description concept_intersect(entity a, entity b) {
     return limited([&] { return description::adopt(mvr_reasoner_concept_intersect(r_, a, b)); });
   }
-  bool individual_is_consistent(entity i) noexcept { return mvr_reasoner_individual_is_consistent(r_, i); }
-  bool individual_is_instance(entity i, entity c) noexcept { return mvr_reasoner_individual_is_instance(r_, i, c); }
-  bool individual_subsumes(entity a, entity b) noexcept { return mvr_reasoner_individual_subsumes(r_, a, b); }
+  bool individual_is_consistent(entity i) { return answered(mvr_reasoner_individual_is_consistent(r_, i)); }
+  bool individual_is_instance(entity i, entity c) {
+    return answered(mvr_reasoner_individual_is_instance(r_, i, c));
+  }
+  bool individual_subsumes(entity a, entity b) { return answered(mvr_reasoner_individual_subsumes(r_, a, b)); }
   description individual_intersect(entity a, entity b) {
     return limited([&] { return description::adopt(mvr_reasoner_individual_intersect(r_, a, b)); });
   }
@@ -1045,19 +1050,11 @@ class reasoner {
   // descriptions in normal form.
   // Compatibility and the maximum penalty throw where the C call recorded a
   // failure (its false or NaN is no answer).
-  bool individual_is_compatible(entity a, entity b) {
-    bool compatible = mvr_reasoner_individual_is_compatible(r_, a, b);
-    detail::throw_failure(mvr_reasoner_last_failure(r_));
-    return compatible;
-  }
+  bool individual_is_compatible(entity a, entity b) { return answered(mvr_reasoner_individual_is_compatible(r_, a, b)); }
   abduction individual_abduce(entity a, entity b) {
     return limited([&] { return abduction::adopt(mvr_reasoner_individual_abduce(r_, a, b)); });
   }
-  double individual_max_penalty(entity a) {
-    double penalty = mvr_reasoner_individual_max_penalty(r_, a);
-    detail::throw_failure(mvr_reasoner_last_failure(r_));
-    return penalty;
-  }
+  double individual_max_penalty(entity a) { return answered(mvr_reasoner_individual_max_penalty(r_, a)); }
   contraction individual_contract(entity a, entity b) {
     return limited([&] { return contraction::adopt(mvr_reasoner_individual_contract(r_, a, b)); });
   }
@@ -1145,6 +1142,12 @@ class reasoner {
   [[noreturn]] void failed() const {
     detail::throw_failure(mvr_reasoner_last_failure(r_));
     throw std::bad_alloc();
+  }
+  // The answer of the C call just made, unless it recorded a failure.
+  template <class T>
+  T answered(T answer) const {
+    detail::throw_failure(mvr_reasoner_last_failure(r_));
+    return answer;
   }
   template <class F>
   auto limited(F &&f) const -> decltype(f()) {

@@ -184,6 +184,12 @@ class Bounded {
   mvr::RequestScope scope_;
 };
 
+// The services whose truth value or penalty cannot say "failed" record
+// exhausted memory: OutOfMemoryError (the size limit is Bounded's).
+void throw_if_out_of_memory(JNIEnv *env, jlong r, const char *what) {
+  if (mvr_reasoner_last_failure(reasoner(r)).kind == MVR_FAILURE_OUT_OF_MEMORY) jni_throw_out_of_memory(env, what);
+}
+
 // Reasoner and individuals.
 
 jlong alloc_with(JNIEnv *env, jobject p, uint64_t max_normal_form_size) {
@@ -342,12 +348,16 @@ jboolean JNICALL desc_subsumes(JNIEnv *, jclass, jlong r, jlong d1, jlong d2) {
 
 jboolean JNICALL class_is_satisfiable(JNIEnv *env, jclass, jlong r, jlong c) {
   Bounded bounded(env, r);
-  return mvr_reasoner_concept_is_satisfiable(reasoner(r), entity(c));
+  bool answer = mvr_reasoner_concept_is_satisfiable(reasoner(r), entity(c));
+  throw_if_out_of_memory(env, r, "the satisfiability");
+  return answer;
 }
 
 jboolean JNICALL class_subsumes(JNIEnv *env, jclass, jlong r, jlong c1, jlong c2) {
   Bounded bounded(env, r);
-  return mvr_reasoner_concept_subsumes(reasoner(r), entity(c1), entity(c2));
+  bool answer = mvr_reasoner_concept_subsumes(reasoner(r), entity(c1), entity(c2));
+  throw_if_out_of_memory(env, r, "the subsumption");
+  return answer;
 }
 
 jlongArray JNICALL get_sub_classes(JNIEnv *env, jclass, jlong r, jlong c, jboolean direct) {
@@ -378,23 +388,23 @@ jlongArray JNICALL equivalent_classes(JNIEnv *env, jclass, jlong r, jlong c) {
 
 jboolean JNICALL individual_is_consistent(JNIEnv *env, jclass, jlong r, jlong i) {
   Bounded bounded(env, r);
-  return mvr_reasoner_individual_is_consistent(reasoner(r), entity(i));
+  bool answer = mvr_reasoner_individual_is_consistent(reasoner(r), entity(i));
+  throw_if_out_of_memory(env, r, "the consistency");
+  return answer;
 }
 
 jboolean JNICALL individual_subsumes(JNIEnv *env, jclass, jlong r, jlong i1, jlong i2) {
   Bounded bounded(env, r);
-  return mvr_reasoner_individual_subsumes(reasoner(r), entity(i1), entity(i2));
+  bool answer = mvr_reasoner_individual_subsumes(reasoner(r), entity(i1), entity(i2));
+  throw_if_out_of_memory(env, r, "the subsumption");
+  return answer;
 }
 
 jboolean JNICALL individual_is_instance(JNIEnv *env, jclass, jlong r, jlong i, jlong c) {
   Bounded bounded(env, r);
-  return mvr_reasoner_individual_is_instance(reasoner(r), entity(i), entity(c));
-}
-
-// Compatibility and the maximum penalty record exhausted memory, since their
-// answer cannot say it: OutOfMemoryError (the size limit is Bounded's).
-void throw_if_out_of_memory(JNIEnv *env, jlong r, const char *what) {
-  if (mvr_reasoner_last_failure(reasoner(r)).kind == MVR_FAILURE_OUT_OF_MEMORY) jni_throw_out_of_memory(env, what);
+  bool answer = mvr_reasoner_individual_is_instance(reasoner(r), entity(i), entity(c));
+  throw_if_out_of_memory(env, r, "the instance check");
+  return answer;
 }
 
 jboolean JNICALL individual_is_compatible(JNIEnv *env, jclass, jlong r, jlong i1, jlong i2) {

@@ -9,6 +9,7 @@
 
 namespace {
 
+using mvr::call_failed;
 using mvr::MemoryWatch;
 using mvr::ServiceForm;
 using mvr::whole_or_none;
@@ -24,13 +25,6 @@ struct FormPair {
   mvr::RequestScope request;
   ServiceForm first, second;
 };
-
-// Whether the call failed: memory ran out (recorded here, since a truth value
-// or a penalty cannot say so) or a normal form passed the size limit.
-bool call_failed(MvrReasoner *r, const MemoryWatch &memory) {
-  if (memory.failed()) mvr_kb_fail_out_of_memory(r->kb);
-  return mvr_kb_request_failed(r->kb);
-}
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 
 #include <atomic>
 
+#include "containers/alloc.h"
 #include "kb/kb.h"
 #include "marvolt.h"
 #include "kb/subsumption_cache.h"
@@ -51,6 +52,14 @@ inline bool must_stop(MvrReasoner *r) { return r->interruptible && interrupt_pen
 inline void end_interruptible(MvrReasoner *r, bool stopped) {
   std::atomic_ref<bool>(r->interrupt).store(false, std::memory_order_relaxed);
   if (stopped) r->kb->failure = {MVR_FAILURE_INTERRUPTED, MVR_FAILURE_SUBJECT_NONE, 0, 0, 0};
+}
+
+// Whether a service call failed: memory ran out since `memory` was made
+// (recorded here as the call's failure, since a truth value cannot say so)
+// or a normal form passed the size limit.
+inline bool call_failed(MvrReasoner *r, const MemoryWatch &memory) {
+  if (memory.failed()) mvr_kb_fail_out_of_memory(r->kb);
+  return mvr_kb_request_failed(r->kb);
 }
 
 // The normal form a service works on for a concept or an individual: the

@@ -34,6 +34,8 @@ ServiceForm ServiceForm::of_individual(MvrKb *kb, MvrEntityPtr individual) {
 
 namespace {
 
+using mvr::call_failed;
+using mvr::MemoryWatch;
 using mvr::ServiceForm;
 
 MvrEntityPtr bottom_of(const MvrReasoner *r) { return r->kb->vocabulary.bottom; }
@@ -57,49 +59,74 @@ MvrSemDesc *intersect(const MvrReasoner *r, const MvrSemDesc *a, const MvrSemDes
   return result;
 }
 
+// An intersection from the forms of a call, or NULL (freed) when the call
+// failed: a form that lost part of itself would give a wrong conjunction.
+MvrSemDesc *whole_or_none(MvrReasoner *r, const MemoryWatch &memory, MvrSemDesc *result) {
+  if (!call_failed(r, memory)) return result;
+  mvr_sem_desc_free(result);
+  return nullptr;
+}
+
 }  // namespace
 
+// The services on handles watch the fetching of their normal forms: when
+// memory runs out or a normal form passes the size limit, a truth value is
+// false and an intersection NULL, and the failure is in the record.
 bool mvr_reasoner_concept_is_satisfiable(MvrReasoner *r, MvrEntityPtr c) {
-  return satisfiable(r, ServiceForm::of_concept(r->kb, c));
+  const MemoryWatch memory;
+  mvr::RequestScope request(r->kb);
+  bool answer = satisfiable(r, ServiceForm::of_concept(r->kb, c));
+  return !call_failed(r, memory) && answer;
 }
 
 bool mvr_reasoner_concept_subsumes(MvrReasoner *r, MvrEntityPtr a, MvrEntityPtr b) {
+  const MemoryWatch memory;
   mvr::RequestScope request(r->kb);
   ServiceForm fa = ServiceForm::of_concept(r->kb, a);
   ServiceForm fb = ServiceForm::of_concept(r->kb, b);
-  return subsumes(r, fa.form, fb.form);
+  bool answer = subsumes(r, fa.form, fb.form);
+  return !call_failed(r, memory) && answer;
 }
 
 MvrSemDesc *mvr_reasoner_concept_intersect(MvrReasoner *r, MvrEntityPtr a, MvrEntityPtr b) {
+  const MemoryWatch memory;
   mvr::RequestScope request(r->kb);
   ServiceForm fa = ServiceForm::of_concept(r->kb, a);
   ServiceForm fb = ServiceForm::of_concept(r->kb, b);
-  return intersect(r, fa.form, fb.form);
+  return whole_or_none(r, memory, intersect(r, fa.form, fb.form));
 }
 
 bool mvr_reasoner_individual_is_consistent(MvrReasoner *r, MvrEntityPtr i) {
-  return satisfiable(r, ServiceForm::of_individual(r->kb, i));
+  const MemoryWatch memory;
+  mvr::RequestScope request(r->kb);
+  bool answer = satisfiable(r, ServiceForm::of_individual(r->kb, i));
+  return !call_failed(r, memory) && answer;
 }
 
 bool mvr_reasoner_individual_is_instance(MvrReasoner *r, MvrEntityPtr i, MvrEntityPtr c) {
+  const MemoryWatch memory;
   mvr::RequestScope request(r->kb);
   ServiceForm fi = ServiceForm::of_individual(r->kb, i);
   ServiceForm fc = ServiceForm::of_concept(r->kb, c);
-  return subsumes(r, fc.form, fi.form);
+  bool answer = subsumes(r, fc.form, fi.form);
+  return !call_failed(r, memory) && answer;
 }
 
 bool mvr_reasoner_individual_subsumes(MvrReasoner *r, MvrEntityPtr a, MvrEntityPtr b) {
+  const MemoryWatch memory;
   mvr::RequestScope request(r->kb);
   ServiceForm fa = ServiceForm::of_individual(r->kb, a);
   ServiceForm fb = ServiceForm::of_individual(r->kb, b);
-  return subsumes(r, fa.form, fb.form);
+  bool answer = subsumes(r, fa.form, fb.form);
+  return !call_failed(r, memory) && answer;
 }
 
 MvrSemDesc *mvr_reasoner_individual_intersect(MvrReasoner *r, MvrEntityPtr a, MvrEntityPtr b) {
+  const MemoryWatch memory;
   mvr::RequestScope request(r->kb);
   ServiceForm fa = ServiceForm::of_individual(r->kb, a);
   ServiceForm fb = ServiceForm::of_individual(r->kb, b);
-  return intersect(r, fa.form, fb.form);
+  return whole_or_none(r, memory, intersect(r, fa.form, fb.form));
 }
 
 bool mvr_reasoner_sem_desc_is_satisfiable(const MvrReasoner *r, const MvrSemDesc *d) {

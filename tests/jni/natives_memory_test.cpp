@@ -116,8 +116,10 @@ struct Outcome {
   std::string thrown;
 };
 
-// Every native that returns an inference or a taxonomy list, called on the
-// reasoner and two descriptions; frees the descriptions it gets back.
+// Every native that returns an inference, a truth value or a penalty on
+// individuals or concepts, or a taxonomy list, called on the reasoner and two
+// descriptions (every answer true or not 0 with memory); frees the
+// descriptions it gets back.
 std::map<std::string, Outcome> call_all(jlong r, jlong d1, jlong d2) {
   JNIEnv *env = &stub().env;
   std::map<std::string, Outcome> out;
@@ -139,6 +141,12 @@ std::map<std::string, Outcome> call_all(jlong r, jlong d1, jlong d2) {
   record("nDescCovering", stub().elements(native<One>("nDescCovering")(env, nullptr, r, d2)), {0});
   record("nDescDifference", {native<Difference>("nDescDifference")(env, nullptr, r, d1, d2)}, {0});
   record("nIndividualIsCompatible", {native<PairTest>("nIndividualIsCompatible")(env, nullptr, r, 100, 102)}, {});
+  using OneTest = jboolean(JNIEnv *, jclass, jlong, jlong);
+  record("nClassIsSatisfiable", {native<OneTest>("nClassIsSatisfiable")(env, nullptr, r, 13)}, {});
+  record("nClassSubsumes", {native<PairTest>("nClassSubsumes")(env, nullptr, r, 11, 13)}, {});
+  record("nIndividualIsConsistent", {native<OneTest>("nIndividualIsConsistent")(env, nullptr, r, 102)}, {});
+  record("nIndividualIsInstance", {native<PairTest>("nIndividualIsInstance")(env, nullptr, r, 102, 11)}, {});
+  record("nIndividualSubsumes", {native<PairTest>("nIndividualSubsumes")(env, nullptr, r, 102, 101)}, {});
   const double penalty = native<Penalty>("nIndividualMaxPenalty")(env, nullptr, r, 100);
   record("nIndividualMaxPenalty", {std::isnan(penalty) ? 0 : static_cast<jlong>(penalty * 1000)}, {});
   record("nGetSuperClasses", stub().elements(native<List>("nGetSuperClasses")(env, nullptr, r, 13, false)), {});

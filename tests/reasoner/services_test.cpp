@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "kb/load_fixture.h"
 #include "reasoner/reasoner_fixture.h"
@@ -158,6 +159,58 @@ TEST(ReasonerServices, DescriptionServicesFollowTheStructuralTest) {
     EXPECT_EQ(mvr_reasoner_sem_desc_subsumes(r.get(), a.get(), b.get()), mvr_sem_desc_subsumes(a.get(), b.get(), kBottom));
     EXPECT_EQ(mvr_reasoner_sem_desc_is_satisfiable(r.get(), a.get()), mvr_sem_desc_is_satisfiable(a.get(), kBottom));
   }
+}
+
+// The services on concepts and individuals under every failing allocation,
+// on a new reasoner each time so that the normal forms are computed under
+// it: the unfailed answer, or false / NULL with exhausted memory recorded;
+// the next call answers whole.
+TEST(ReasonerServices, ExhaustedMemoryGivesTheAnswerOrARecordedFailure) {
+  TestProvider source = terminology();
+  auto answers = [](MvrReasoner *r) {
+    std::vector<std::string> out;
+    auto note = [&](std::string answer, bool failure_result) {
+      const MvrFailure f = mvr_reasoner_last_failure(r);
+      EXPECT_TRUE(f.kind == MVR_FAILURE_NONE || (f.kind == MVR_FAILURE_OUT_OF_MEMORY && failure_result));
+      out.push_back(f.kind ? "failed" : answer);
+    };
+    auto truth = [&](bool b) { note(b ? "true" : "false", !b); };
+    auto described = [&](MvrSemDesc *d) {
+      note(describe(d), !d);
+      mvr_sem_desc_free(d);
+    };
+    truth(mvr_reasoner_concept_is_satisfiable(r, 13));
+    truth(mvr_reasoner_concept_subsumes(r, 11, 13));
+    described(mvr_reasoner_concept_intersect(r, 13, 15));
+    truth(mvr_reasoner_individual_is_consistent(r, 100));
+    truth(mvr_reasoner_individual_is_instance(r, 100, 13));
+    truth(mvr_reasoner_individual_subsumes(r, 101, 100));
+    described(mvr_reasoner_individual_intersect(r, 100, 101));
+    return out;
+  };
+  ReasonerPtr unfailed = reasoner_of(source);
+  const std::vector<std::string> whole = answers(unfailed.get());
+  for (size_t i : {0, 1, 3, 4, 5}) ASSERT_EQ(whole[i], "true") << i;
+  int reported = 0;
+  for (int64_t k = 0;; ++k) {
+    ReasonerPtr r = reasoner_of(source);
+    std::vector<std::string> got;
+    bool fired;
+    {
+      FailAllocation fail(k);
+      got = answers(r.get());
+      fired = fail.fired();
+    }
+    if (!fired) break;
+    for (size_t i = 0; i < got.size(); ++i) {
+      if (got[i] == "failed")
+        ++reported;
+      else
+        EXPECT_EQ(got[i], whole[i]) << "answer " << i << ", allocation " << k;
+    }
+    EXPECT_EQ(answers(r.get()), whole);
+  }
+  EXPECT_GT(reported, 5);
 }
 
 // What a reasoner holds, as text: the normal form of every TBox handle and

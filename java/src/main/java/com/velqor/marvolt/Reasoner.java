@@ -26,8 +26,10 @@ import java.util.function.LongFunction;
  * {@link NormalFormTooLargeException}, naming the concept or individual. Many threads
  * may share one reasoner: every native call of the process is serialized, and
  * results are copied out before the next call. When the engine runs out of
- * memory, construction, the matchmaking inferences (compatibility and the
- * maximum penalty of individuals included), classification, coherence, the
+ * memory, construction, the services on concepts and individuals
+ * (satisfiability, subsumption, instances), the matchmaking inferences
+ * (compatibility and the maximum penalty of individuals included),
+ * classification, coherence, the
  * taxonomy queries and {@link #unloadIndividuals} throw
  * {@link OutOfMemoryError} rather than return part of a result or a wrong
  * answer; a classification or coherence question so interrupted leaves the
