@@ -13,6 +13,10 @@
 
 #include "marvolt.h"
 
+namespace mvr {
+enum class DescKind : uint8_t;
+}
+
 // Classes, fields and methods of the Java side, resolved once by JNI_OnLoad
 // and read-only afterwards.
 struct MvrJniMembers {
@@ -78,6 +82,22 @@ struct MvrJniProviderContext {
 MvrAxiomProvider *jni_axiom_provider_alloc(JNIEnv *env, jobject provider);
 // The context of a provider made by jni_axiom_provider_alloc.
 MvrJniProviderContext *jni_provider_context(const MvrAxiomProvider *provider);
+
+// A new provider over a terminology packed into one array (the layout of
+// Terminology.packed on the Java side), which it copies, so the array need not
+// outlive the call. The layout is checked whole first: NULL with
+// IllegalArgumentException pending when it is malformed (a count past the
+// end, a filler nested deeper than 1000, elements left over, top equal to
+// bottom), NULL with OutOfMemoryError pending when memory runs out. Its
+// callbacks never fail.
+MvrAxiomProvider *jni_packed_provider_alloc(JNIEnv *env, jlongArray packed);
+
+// Adds the handles e[0..n) to d, which holds none of that kind yet, once each
+// and in order (add_one adds one handle of the kind).
+void jni_add_handles(MvrSemDesc *d, mvr::DescKind kind, bool (*add_one)(MvrSemDesc *, MvrEntityPtr),
+                     const jlong *e, jsize n);
+// Puts the filler under the role in d, which takes the filler over.
+void jni_add_filler(MvrSemDesc *d, MvrEntityPtr role, MvrSemDesc *filler);
 
 // A new description converted from a Java SemDesc, or NULL: with an exception
 // pending when the object is unusable, without one when memory runs out.

@@ -192,15 +192,17 @@ void throw_if_out_of_memory(JNIEnv *env, jlong r, const char *what) {
 
 // Reasoner and individuals.
 
-jlong alloc_with(JNIEnv *env, jobject p, uint64_t max_normal_form_size) {
-  MvrAxiomProvider *provider = jni_axiom_provider_alloc(env, p);
+// A reasoner over the provider, which it frees; failed tells whether the
+// provider failed while it was read (its exception is pending).
+template <class Failed>
+jlong alloc_from(JNIEnv *env, MvrAxiomProvider *provider, uint64_t max_normal_form_size, Failed failed) {
   if (!provider) return 0;
   MvrReasonerOptions options{};
   options.max_normal_form_size = max_normal_form_size;
   MvrReasoner *r = mvr_reasoner_alloc_with_options(provider, &options);
-  bool failed = jni_provider_context(provider)->failed;
+  bool provider_failed = failed(provider);
   mvr_axiom_provider_free(provider);
-  if (failed) {
+  if (provider_failed) {
     // The provider's exception is pending; what was built goes.
     mvr_reasoner_free(r);
     return 0;
@@ -209,6 +211,17 @@ jlong alloc_with(JNIEnv *env, jobject p, uint64_t max_normal_form_size) {
   if (!r && f.kind == MVR_FAILURE_NORMAL_FORM_TOO_LARGE) jni_throw_too_large(env, f);
   if (!r && f.kind == MVR_FAILURE_OUT_OF_MEMORY) jni_throw_out_of_memory(env, "the reasoner");
   return jni_handle(r);
+}
+
+jlong alloc_with(JNIEnv *env, jobject p, uint64_t max_normal_form_size) {
+  return alloc_from(env, jni_axiom_provider_alloc(env, p), max_normal_form_size,
+                    [](MvrAxiomProvider *provider) { return jni_provider_context(provider)->failed; });
+}
+
+jlong JNICALL alloc_packed(JNIEnv *env, jclass, jlongArray packed, jlong max_normal_form_size) {
+  return alloc_from(env, jni_packed_provider_alloc(env, packed),
+                    max_normal_form_size > 0 ? static_cast<uint64_t>(max_normal_form_size) : 0,
+                    [](MvrAxiomProvider *) { return false; });
 }
 
 jlong JNICALL alloc(JNIEnv *env, jclass, jobject p) { return alloc_with(env, p, 0); }
@@ -481,6 +494,7 @@ jdouble JNICALL desc_max_penalty(JNIEnv *, jclass, jlong d) { return mvr_sem_des
 const JNINativeMethod kMethods[] = {
     jni_native("nAlloc", "(Lcom/velqor/marvolt/AxiomProvider;)J", alloc),
     jni_native("nAllocBounded", "(Lcom/velqor/marvolt/AxiomProvider;J)J", alloc_bounded),
+    jni_native("nAllocPacked", "([JJ)J", alloc_packed),
     jni_native("nFree", "(J)V", free_reasoner),
     jni_native("nLoadIndividual", "(JJJJ)V", load_individual),
     jni_native("nLoadIndividuals", "(JLcom/velqor/marvolt/AxiomProvider;J)V", load_individuals),

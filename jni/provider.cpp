@@ -49,12 +49,14 @@ bool read_array_field(JNIEnv *env, jobject object, jfieldID field, Read read) {
 
 MvrSemDesc *convert(JNIEnv *env, jobject object, int depth);
 
-// Adds the handles to d, which holds none of that kind yet, once each and in
-// order. Adding one at a time searches what d holds for every handle, so past
-// a few the repeats are found through a set instead and the new handles are
+}  // namespace
+
+// Adding one at a time searches what d holds for every handle, so past a few
+// the repeats are found through a set instead and the new handles are
 // appended; when the set cannot be had, one at a time it is.
-void add_handles(MvrSemDesc *d, mvr::DescKind kind, bool (*add_one)(MvrSemDesc *, MvrEntityPtr),
-                 const jlong *e, jsize n) {
+
+void jni_add_handles(MvrSemDesc *d, mvr::DescKind kind, bool (*add_one)(MvrSemDesc *, MvrEntityPtr),
+                     const jlong *e, jsize n) {
   constexpr jsize kSearched = 16;
   MvrEntityTable *seen = n > kSearched ? uhset_alloc_MvrEntityTable() : nullptr;
   if (seen && uhash_resize_MvrEntityTable(seen, static_cast<uint32_t>(n)) != 0) {
@@ -75,11 +77,10 @@ void add_handles(MvrSemDesc *d, mvr::DescKind kind, bool (*add_one)(MvrSemDesc *
   for (; i < n; ++i) add_one(d, static_cast<MvrEntityPtr>(e[i]));
 }
 
-// Puts the converted filler under the role in d, which takes it over: a role
-// d does not restrict yet gets it as it is, without the copy
+// A role d does not restrict yet gets the filler as it is, without the copy
 // mvr_sem_desc_add_uv makes (one per level would make converting a nest of
 // depth n cost n^2 / 2); on a role d restricts already it merges as there.
-void add_filler(MvrSemDesc *d, MvrEntityPtr role, MvrSemDesc *filler) {
+void jni_add_filler(MvrSemDesc *d, MvrEntityPtr role, MvrSemDesc *filler) {
   const MvrSemDescComponent *c = mvr::component(d, mvr::DescKind::uvs);
   if (mvr_sem_desc_count(filler) > 0 && (!c || mvr::index_of_role(&c->universals, role) == MVR_NOT_FOUND)) {
     MvrUniversalRoleVector *v = &mvr_sem_desc_ensure_component(d, mvr::DescKind::uvs)->universals;
@@ -91,6 +92,8 @@ void add_filler(MvrSemDesc *d, MvrEntityPtr role, MvrSemDesc *filler) {
   mvr_sem_desc_add_uv(d, role, filler);
   mvr_sem_desc_free(filler);
 }
+
+namespace {
 
 bool add_universals(JNIEnv *env, MvrSemDesc *d, jobject object, int depth) {
   auto array = static_cast<jobjectArray>(env->GetObjectField(object, jni_members.uv_roles));
@@ -113,7 +116,7 @@ bool add_universals(JNIEnv *env, MvrSemDesc *d, jobject object, int depth) {
     } else {
       MvrEntityPtr role = static_cast<MvrEntityPtr>(env->GetLongField(element, jni_members.entity_ptr));
       if (MvrSemDesc *filler = convert(env, element, depth + 1)) {
-        add_filler(d, role, filler);
+        jni_add_filler(d, role, filler);
       } else {
         ok = !env->ExceptionCheck();  // no filler for want of memory: the restriction is lost
       }
@@ -133,7 +136,7 @@ MvrSemDesc *convert(JNIEnv *env, jobject object, int depth) {
   MvrSemDesc *d = mvr_sem_desc_alloc();
   if (!d) return nullptr;
   auto each = [d](mvr::DescKind kind, bool (*add)(MvrSemDesc *, MvrEntityPtr)) {
-    return [d, kind, add](const jlong *e, jsize n) { add_handles(d, kind, add, e, n); };
+    return [d, kind, add](const jlong *e, jsize n) { jni_add_handles(d, kind, add, e, n); };
   };
   auto pairs = [d](bool (*add)(MvrSemDesc *, MvrEntityPtr, uint32_t)) {
     return [d, add](const jlong *e, jsize n) {

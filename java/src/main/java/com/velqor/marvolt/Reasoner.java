@@ -47,6 +47,7 @@ public class Reasoner implements AutoCloseable {
 
     private static native long nAlloc(AxiomProvider provider);
     private static native long nAllocBounded(AxiomProvider provider, long maxNormalFormSize);
+    private static native long nAllocPacked(long[] packed, long maxNormalFormSize);
     private static native void nFree(long reasoner);
     private static native void nLoadIndividual(long reasoner, long individual, long description, long type);
     private static native void nLoadIndividuals(long reasoner, AxiomProvider provider, long type);
@@ -420,12 +421,50 @@ public class Reasoner implements AutoCloseable {
 
     /** Builds a reasoner over the terminology and its individuals (with type 1). */
     public Reasoner(Terminology terminology) {
-        this(Objects.requireNonNull(terminology, "terminology").axiomProvider());
+        this(terminology, DEFAULT_MAX_NORMAL_FORM_SIZE);
     }
 
     /** Builds a reasoner over the terminology with a bound on each normal form's constituents. */
     public Reasoner(Terminology terminology, long maxNormalFormSize) {
-        this(Objects.requireNonNull(terminology, "terminology").axiomProvider(), maxNormalFormSize);
+        this(PackedTerminology.of(Objects.requireNonNull(terminology, "terminology")), maxNormalFormSize);
+    }
+
+    /**
+     * Builds a reasoner over a packed terminology and its individuals (with
+     * type 1), read in one native call, with a bound on each normal form's
+     * constituents as {@link #Reasoner(AxiomProvider, long)}.
+     *
+     * @throws IllegalArgumentException if the bound is not positive or the array is malformed
+     * @throws IllegalStateException if the engine could not build the reasoner
+     * @throws NormalFormTooLargeException if top's normal form passes the bound
+     */
+    public Reasoner(PackedTerminology terminology, long maxNormalFormSize) {
+        this(allocPacked(terminology, maxNormalFormSize), terminology);
+    }
+
+    private static long allocPacked(PackedTerminology terminology, long maxNormalFormSize) {
+        Objects.requireNonNull(terminology, "terminology");
+        if (maxNormalFormSize <= 0) {
+            throw new IllegalArgumentException("the bound on a normal form must be positive, not " + maxNormalFormSize);
+        }
+        long h;
+        synchronized (NativeLock.MONITOR) {
+            h = nAllocPacked(terminology.elements(), maxNormalFormSize);
+        }
+        if (h == 0) {
+            throw new IllegalStateException("the engine could not build a reasoner");
+        }
+        return h;
+    }
+
+    private Reasoner(long h, PackedTerminology terminology) {
+        for (long i : terminology.individuals()) {
+            types.put(i, 1L);
+        }
+        handle = h;
+        top = terminology.top();
+        bottom = terminology.bottom();
+        cleanable = NativeLock.CLEANER.register(this, new Release(h));
     }
 
     /** The handle of the top concept. */

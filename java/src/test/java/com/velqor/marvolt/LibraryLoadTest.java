@@ -82,7 +82,7 @@ class LibraryLoadTest {
 
     @Test
     void eachClassDeclaresItsNativesPrivately() {
-        for (Object[] row : new Object[][] {{Reasoner.class, 44}, {SemanticDescription.class, 14},
+        for (Object[] row : new Object[][] {{Reasoner.class, 45}, {SemanticDescription.class, 14},
                                             {ReasonerMetadata.class, 7}}) {
             List<Method> natives = new ArrayList<>();
             for (Method m : ((Class<?>) row[0]).getDeclaredMethods()) {

@@ -1,9 +1,8 @@
 package com.velqor.marvolt.owl;
 
-import com.velqor.marvolt.AxiomProvider;
 import com.velqor.marvolt.DescriptionBuilder;
 import com.velqor.marvolt.DescriptionContent;
-import com.velqor.marvolt.SemDesc;
+import com.velqor.marvolt.PackedTerminology;
 import com.velqor.marvolt.Terminology;
 import java.util.ArrayList;
 import java.util.Collection;
@@ -123,9 +122,9 @@ public final class FragmentMapper {
         final Set<Long> told = new LinkedHashSet<>();
         final Set<Long> equivalences = new LinkedHashSet<>();
         boolean defined;
-        /** The concept and its provider form, made once reading ends; an edit replaces the whole Pending. */
+        /** The concept and its packed record, made once reading ends; an edit replaces the whole Pending. */
         private Terminology.Concept concept;
-        private SemDesc semDesc;
+        private long[] packed;
 
         Terminology.Concept concept(long handle) {
             if (concept == null) {
@@ -135,11 +134,11 @@ public final class FragmentMapper {
             return concept;
         }
 
-        SemDesc semDesc(long handle) {
-            if (semDesc == null) {
-                semDesc = concept(handle).toSemDesc();
+        long[] packed(long handle) {
+            if (packed == null) {
+                packed = PackedTerminology.concept(concept(handle));
             }
-            return semDesc;
+            return packed;
         }
 
         boolean same(Pending o) {
@@ -244,40 +243,16 @@ public final class FragmentMapper {
     }
 
     /**
-     * A provider answering from the mapping as it stands. Each concept's
-     * provider form is made once and kept until an edit changes the concept,
-     * so building a reasoner after an edit converts only what it touched.
+     * The mapping as it stands, packed for the engine. Each concept's record
+     * is made once and kept until an edit changes the concept, so packing
+     * after an edit converts only what the edit touched.
      */
-    AxiomProvider axiomProvider() {
-        long[] concepts = classes.keySet().stream().mapToLong(Long::longValue).toArray();
-        long[] named = individuals.keySet().stream().mapToLong(Long::longValue).toArray();
-        return new AxiomProvider() {
-            {
-                vocabularyPtrs = new long[] {EntityHandles.TOP, EntityHandles.BOTTOM};
-            }
-
-            @Override
-            public long[] getAtomicConceptPtrs() {
-                return concepts;
-            }
-
-            @Override
-            public SemDesc getConceptDescription(long concept) {
-                Pending p = classes.get(concept);
-                return p != null ? p.semDesc(concept) : new SemDesc();
-            }
-
-            @Override
-            public long[] getIndividualPtrs() {
-                return named;
-            }
-
-            @Override
-            public SemDesc getIndividualDescription(long individual) {
-                DescriptionBuilder d = individuals.get(individual);
-                return (d == null ? DescriptionContent.EMPTY : d.content()).toSemDesc();
-            }
-        };
+    PackedTerminology packed() {
+        List<long[]> concepts = new ArrayList<>(classes.size());
+        classes.forEach((h, p) -> concepts.add(p.packed(h)));
+        List<long[]> named = new ArrayList<>(individuals.size());
+        individuals.forEach((h, d) -> named.add(PackedTerminology.individual(h, d.content())));
+        return PackedTerminology.of(EntityHandles.TOP, EntityHandles.BOTTOM, concepts, named);
     }
 
     /**
@@ -340,24 +315,19 @@ public final class FragmentMapper {
             dirty.addAll(owners.of(a));
         }
         Set<OWLAxiom> reread = new LinkedHashSet<>(added);
-        if (added.stream().anyMatch(OWLEquivalentClassesAxiom.class::isInstance)
-            || removed.stream().anyMatch(OWLEquivalentClassesAxiom.class::isInstance)) {
-            Set<Long> before = new HashSet<>(notNegatable);
-            notNegatable.clear();
-            findNotNegatable(ontology.axioms(AxiomType.EQUIVALENT_CLASSES).map(OWLAxiom.class::cast).toList());
-            Set<Long> changed = new HashSet<>(before);
-            changed.addAll(notNegatable);
-            before.retainAll(notNegatable);
-            changed.removeAll(before);
-            for (long c : changed) {
-                OWLClass named = DF.getOWLClass(handles.iri(c));
-                if (handles.classHandle(named.getIRI()) == c) {
-                    ontology.referencingAxioms(named).forEach(x -> {
-                        reread.add(x);
-                        dirty.addAll(owners.of(x));
-                    });
+        Set<OWLClass> equivalent = new LinkedHashSet<>();
+        for (Collection<OWLAxiom> edited : List.of(added, removed)) {
+            for (OWLAxiom a : edited) {
+                if (a instanceof OWLEquivalentClassesAxiom e) {
+                    e.namedClasses().forEach(equivalent::add);
                 }
             }
+        }
+        for (long c : updateNotNegatable(equivalent)) {
+            ontology.referencingAxioms(DF.getOWLClass(handles.iri(c))).forEach(x -> {
+                reread.add(x);
+                dirty.addAll(owners.of(x));
+            });
         }
 
         Map<Long, Pending> oldClasses = new HashMap<>();
@@ -407,6 +377,49 @@ public final class FragmentMapper {
             }
         });
         return new Update(conceptsChanged, changedIndividuals, gone);
+    }
+
+    /**
+     * Brings {@link #notNegatable} up to date after equivalences naming these
+     * classes were added or removed: only the groups of named equivalents
+     * they belong to now can have changed (a removal may split a group, but
+     * each part keeps one of the removed axiom's members). Returns the
+     * classes that joined or left the set.
+     */
+    private Set<Long> updateNotNegatable(Set<OWLClass> members) {
+        Set<Long> changed = new LinkedHashSet<>();
+        Set<OWLClass> seen = new HashSet<>();
+        for (OWLClass start : members) {
+            if (!seen.add(start)) {
+                continue;
+            }
+            List<OWLClass> group = new ArrayList<>();
+            boolean defined = false;
+            List<OWLClass> work = new ArrayList<>(List.of(start));
+            while (!work.isEmpty()) {
+                OWLClass c = work.remove(work.size() - 1);
+                group.add(c);
+                for (OWLEquivalentClassesAxiom e : ontology.equivalentClassesAxioms(c).toList()) {
+                    for (OWLClassExpression x : e.getOperandsAsList()) {
+                        if (x.isAnonymous()) {
+                            defined = true;
+                        } else {
+                            defined |= x.isOWLThing() || x.isOWLNothing();
+                            if (seen.add(x.asOWLClass())) {
+                                work.add(x.asOWLClass());
+                            }
+                        }
+                    }
+                }
+            }
+            for (OWLClass c : group) {
+                long h = handles.classHandle(c.getIRI());
+                if (h >= 0 && (defined ? notNegatable.add(h) : notNegatable.remove(h))) {
+                    changed.add(h);
+                }
+            }
+        }
+        return changed;
     }
 
     /** Undoes what reading the axiom gave to the counts; its findings go with the stale report. */

@@ -3,6 +3,7 @@ package com.velqor.marvolt.owl;
 import com.velqor.marvolt.AxiomProvider;
 import com.velqor.marvolt.DescriptionContent;
 import com.velqor.marvolt.NormalFormTooLargeException;
+import com.velqor.marvolt.PackedTerminology;
 import com.velqor.marvolt.StringProvider;
 import com.velqor.marvolt.Terminology;
 import java.util.ArrayList;
@@ -100,12 +101,14 @@ public final class MappedOntology {
         return mapper.report();
     }
 
-    /**
-     * A provider of this terminology, for {@link com.velqor.marvolt.Reasoner#Reasoner(AxiomProvider)}; it
-     * answers from the mapping as it stands while the reasoner is built.
-     */
+    /** A provider of this terminology, for {@link com.velqor.marvolt.Reasoner#Reasoner(AxiomProvider)}. */
     public synchronized AxiomProvider axiomProvider() {
-        return mapper.axiomProvider();
+        return mapper.terminology().axiomProvider();
+    }
+
+    /** The terminology packed for the engine, converting only the concepts edits changed since the last time. */
+    synchronized PackedTerminology packed() {
+        return mapper.packed();
     }
 
     /** A string provider giving each handle its IRI and, as its short string, its display name ({@link #name}). */

@@ -158,7 +158,7 @@ public final class MarvoltReasoner extends OWLReasonerBase {
     /** A new engine over the mapping as it stands. */
     private void engineFromMapping() {
         try {
-            reasoner = new Reasoner(mapping.axiomProvider());
+            reasoner = new Reasoner(mapping.packed(), Reasoner.DEFAULT_MAX_NORMAL_FORM_SIZE);
         } catch (NormalFormTooLargeException e) {
             throw mapping.named(e);
         }
