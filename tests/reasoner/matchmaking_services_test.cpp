@@ -281,26 +281,8 @@ TEST(MatchmakingServices, CompatibilityAndMaximumPenaltyRecordExhaustedMemory) {
     return out;
   };
   ReasonerPtr unfailed = reasoner_of(source);
-  const std::vector<std::string> whole = answers(unfailed.get());
-  ASSERT_EQ(whole, (std::vector<std::string>{"1", "3.000000"}));
-  int reported = 0;
-  for (int64_t k = 0;; ++k) {
-    ReasonerPtr r = reasoner_of(source);
-    std::vector<std::string> got;
-    bool fired;
-    {
-      FailAllocation fail(k);
-      got = answers(r.get());
-      fired = fail.fired();
-    }
-    if (!fired) break;
-    for (size_t i = 0; i < got.size(); ++i) {
-      if (got[i] == "failed") ++reported;
-      else EXPECT_EQ(got[i], whole[i]) << "answer " << i << ", allocation " << k;
-    }
-    EXPECT_EQ(answers(r.get()), whole);
-  }
-  EXPECT_GT(reported, 2);
+  ASSERT_EQ(answers(unfailed.get()), (std::vector<std::string>{"1", "3.000000"}));
+  EXPECT_GT(answers_under_each_failure(source, answers), 2);
 }
 
 }  // namespace

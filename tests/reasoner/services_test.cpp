@@ -191,26 +191,7 @@ TEST(ReasonerServices, ExhaustedMemoryGivesTheAnswerOrARecordedFailure) {
   ReasonerPtr unfailed = reasoner_of(source);
   const std::vector<std::string> whole = answers(unfailed.get());
   for (size_t i : {0, 1, 3, 4, 5}) ASSERT_EQ(whole[i], "true") << i;
-  int reported = 0;
-  for (int64_t k = 0;; ++k) {
-    ReasonerPtr r = reasoner_of(source);
-    std::vector<std::string> got;
-    bool fired;
-    {
-      FailAllocation fail(k);
-      got = answers(r.get());
-      fired = fail.fired();
-    }
-    if (!fired) break;
-    for (size_t i = 0; i < got.size(); ++i) {
-      if (got[i] == "failed")
-        ++reported;
-      else
-        EXPECT_EQ(got[i], whole[i]) << "answer " << i << ", allocation " << k;
-    }
-    EXPECT_EQ(answers(r.get()), whole);
-  }
-  EXPECT_GT(reported, 5);
+  EXPECT_GT(answers_under_each_failure(source, answers), 5);
 }
 
 // What a reasoner holds, as text: the normal form of every TBox handle and
