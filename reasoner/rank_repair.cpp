@@ -119,6 +119,7 @@ Projection *project(Request &q, const MvrSemDesc *x, const Level &l) {
 
 enum class Compiled { ok, refused, no_memory };
 
+
 // Compiles level l and the levels below it; `refused` when the repair
 // cannot be read from the cut there.
 Compiled compile_level(Request &q, Repair &r, const Level &l, uint32_t &words, uint32_t &numbers) {
@@ -433,11 +434,10 @@ bool repair(const Request &q, Cuts &cuts, const MvrSemDesc *offer) {
   if (q.repair->request_size + mvr_sem_desc_total_size(offer) > q.kb->max_normal_form) return false;
   Context x{q, *q.repair, *cuts.overlay, offer, cuts.cuts[q.top->index]};
   if (fits(x)) return true;
-  repair_level(x, *q.top, x.top);
   // Contraction runs the repair a second time when the first left K not
-  // fitting (it then no longer takes normal forms as closed, which reads the
-  // same here).
-  if (!fits(x)) repair_level(x, *q.top, x.top);
+  // fitting; here each step keeps K fitting, and a satisfiable offer fits an
+  // empty K, so the first always ends fitting.
+  repair_level(x, *q.top, x.top);
   return true;
 }
 

@@ -67,7 +67,8 @@ struct Market {
   std::vector<MvrEntityPtr> individuals;
 };
 
-Market random_market(uint64_t seed, uint32_t offers) {
+// `depth`: the nesting of universal fillers in the definitions.
+Market random_market(uint64_t seed, uint32_t offers, uint32_t depth = 1) {
   std::mt19937_64 rng(seed);
   auto below = [&](uint32_t n) { return static_cast<uint32_t>(rng() % n); };
   Market m;
@@ -78,7 +79,7 @@ Market random_market(uint64_t seed, uint32_t offers) {
     shape.concepts = cycles ? kConcepts : (c > 1 ? c - 1 : 1);
     shape.roles = 4;
     shape.max_per_kind = 2;
-    shape.max_depth = 1;
+    shape.max_depth = depth;
     shape.bottom_percent = 2;
     RandomSemDesc random(rng(), shape);
     std::string line = "concept " + std::to_string(c);
@@ -102,6 +103,51 @@ Market random_market(uint64_t seed, uint32_t offers) {
     m.lines.push_back("individual " + std::to_string(h) + " : " + describe(random.next().get()));
   }
   return m;
+}
+
+// An offer that contradicts the request's normal form at one or two places:
+// a level of it (the request or a filler down to depth 2, each role on the
+// way mostly required by an at-least 1) gets the opposite of one of the
+// level's constituents (an atom negated, a negation asserted, a number
+// crossed); then some of the request's own atoms. Contraction gives the
+// constituent up, and a name the request keeps whose definition holds it
+// brings it back: what contraction keeps must be repaired.
+SemDescPtr opposing(const MvrSemDesc *level, uint32_t depth, std::mt19937_64 &rng) {
+  auto below = [&](uint32_t n) { return n ? static_cast<uint32_t>(rng() % n) : 0; };
+  SemDescPtr o(mvr_sem_desc_alloc());
+  const MvrUniversalRoleVector *uvs = mvr_sem_desc_get_uvs(level);
+  if (depth > 0 && uvs && uvs->count) {
+    const MvrUniversalRole r = uvs->storage[below(uvs->count)];
+    SemDescPtr inner = opposing(r.filler, depth - 1, rng);
+    // Mostly with a successor, which makes the fillers meet.
+    if (below(4)) mvr_sem_desc_add_gt(o.get(), r.role, 1);
+    mvr_sem_desc_add_uv(o.get(), r.role, inner.get());
+    return o;
+  }
+  const MvrEntityPtrVector *atoms = mvr_sem_desc_get_atoms(level), *negs = mvr_sem_desc_get_negs(level);
+  const MvrCardinalityRoleVector *gts = mvr_sem_desc_get_gts(level), *lts = mvr_sem_desc_get_lts(level);
+  for (uint32_t kind = below(4), tries = 0; tries < 4 && mvr_sem_desc_is_empty(o.get()); ++tries, kind = (kind + 1) % 4) {
+    if (kind == 0 && atoms && atoms->count) mvr_sem_desc_add_neg(o.get(), atoms->storage[below(atoms->count)]);
+    if (kind == 1 && negs && negs->count) mvr_sem_desc_add_atom(o.get(), negs->storage[below(negs->count)]);
+    if (kind == 2 && gts && gts->count) {
+      MvrCardinalityRole g = gts->storage[below(gts->count)];
+      mvr_sem_desc_add_lt(o.get(), g.role, g.cardinality - 1);
+    }
+    if (kind == 3 && lts && lts->count) {
+      MvrCardinalityRole l = lts->storage[below(lts->count)];
+      mvr_sem_desc_add_gt(o.get(), l.role, l.cardinality + 1);
+    }
+  }
+  return o;
+}
+
+SemDescPtr opposing_offer(const MvrSemDesc *request, std::mt19937_64 &rng) {
+  SemDescPtr offer = opposing(request, static_cast<uint32_t>(rng() % 3), rng);
+  if (rng() % 3 == 0) mvr_sem_desc_add(offer.get(), opposing(request, static_cast<uint32_t>(rng() % 3), rng).get());
+  const MvrEntityPtrVector *atoms = mvr_sem_desc_get_atoms(request);
+  for (uint32_t i = static_cast<uint32_t>(rng() % 3); atoms && atoms->count && i > 0; --i)
+    mvr_sem_desc_add_atom(offer.get(), atoms->storage[rng() % atoms->count]);
+  return offer;
 }
 
 struct Case {
@@ -186,6 +232,41 @@ TEST_F(RankingProperties, SameAsTheServicesOnRandomMarkets) {
     if (HasFatalFailure()) return;
   }
   // The scan scores most offers itself; the services only where it cannot.
+  EXPECT_LT(by_services * 4, scored) << by_services << " of " << scored;
+}
+
+// Offers that contradict the request where its names' definitions put
+// something (negations, numbers, fillers, at depth), on terminologies with
+// fillers nested once or twice: contraction's repair of what it keeps.
+TEST_F(RankingProperties, RepairsWhatContractionKeeps) {
+  for (uint64_t seed = 0; seed < 1000; ++seed) {
+    Market m = random_market(seed, 10, 1 + seed % 2);
+    TestProvider source(m.lines);
+    ReasonerPtr r = reasoner_of(source);
+    ASSERT_TRUE(r);
+    MvrKb *kb = mvr_reasoner_get_kb(r.get());
+    std::mt19937_64 rng(seed * 13 + 5);
+    RandomSemDescShape shape;
+    shape.concepts = kConcepts;
+    shape.roles = 4;
+    shape.max_per_kind = 3;
+    RandomSemDesc requests(seed + 2000, shape);
+    for (int q = 0; q < 4; ++q) {
+      SemDescPtr request = requests.next();
+      if (!mvr_kb_sem_desc_normalize(kb, request.get())) continue;
+      std::vector<MvrEntityPtr> offers;
+      for (uint32_t i = 0; i < 40; ++i) {
+        SemDescPtr o = opposing_offer(request.get(), rng);
+        if (!mvr_kb_sem_desc_normalize(kb, o.get())) continue;
+        MvrEntityPtr h = 10000 + 100 * q + i;
+        mvr_kb_load_individual(kb, h, o.release(), 1);
+        offers.push_back(h);
+      }
+      compare(r.get(), request.get(), 0, &offers, 0, Case{0, 1 + static_cast<uint32_t>(rng() % 3), 3},
+              "seed " + std::to_string(seed) + " request " + describe(request.get()));
+      if (HasFatalFailure()) return;
+    }
+  }
   EXPECT_LT(by_services * 4, scored) << by_services << " of " << scored;
 }
 
