@@ -396,7 +396,8 @@ RankBase &rank_base(uint32_t n) {
   return *base;
 }
 
-// Type mask 1: the compatible offers alone (no contraction); 3: all of them.
+// Type mask 1: the compatible offers alone (no contraction); 2: the clashing
+// ones alone (each contracted); 3: all of them.
 uint8_t rank_mask(int64_t arg) { return static_cast<uint8_t>(arg); }
 
 void report_ranking(benchmark::State &state, uint64_t before, uint64_t offers) {
@@ -455,7 +456,7 @@ void BM_Rank(benchmark::State &state) {
   state.counters["bytes/offer"] = mvr::offer_forms_bytes_per_offer(base.kb);
 }
 BENCHMARK(BM_Rank)
-    ->ArgsProduct({{100000, 1000000}, {1, 3}, {1, 2, 4, 8, 0}})
+    ->ArgsProduct({{100000, 1000000}, {1, 2, 3}, {1, 2, 4, 8, 0}})
     ->ArgNames({"offers", "mask", "threads"})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

@@ -231,9 +231,10 @@ void unfold(Context &x, const Level &l, const Cut *c) {
       unfold(x, *l.child[u], c && test_bit(c->replaced, bit) ? c->child[u] : nullptr);
   }
   // A level as the request has it holds its names' normal forms already.
+  // Only the names K holds bring theirs, not those another name brought.
   if (!c) return;
   for (uint32_t i = 0; i < l.n[kAtoms]; ++i)
-    if (lr.names[i] && test_bit(v.bits, i)) merge(x, *lr.names[i]);
+    if (lr.names[i] && !test_bit(c->removed, i)) merge(x, *lr.names[i]);
 }
 
 // Whether the offer's level s and level l of the overlay hold together: no
@@ -280,6 +281,23 @@ bool compatible(Context &x, const MvrSemDesc *s, const Level &l) {
 bool fits(Context &x) {
   unfold(x, *x.q.top, &x.top);
   return compatible(x, x.offer, *x.q.top);
+}
+
+// Whether K, whose overlay is up to date, still fits with name i of level l
+// put back: the name adds itself and its normal form. The overlay keeps the
+// name only when it fits.
+bool fits_with_name(Context &x, const Level &l, uint32_t i) {
+  const Repair &r = x.r;
+  uint64_t *saved_bits = x.overlay.bits + r.words;
+  uint32_t *saved_numbers = x.overlay.numbers + r.numbers;
+  for (uint32_t w = 0; w < r.words; ++w) saved_bits[w] = x.overlay.bits[w];
+  for (uint32_t n = 0; n < r.numbers; ++n) saved_numbers[n] = x.overlay.numbers[n];
+  set_bit(x.view(l).bits, i);
+  if (const Projection *p = r.levels[l.index].names[i]) merge(x, *p);
+  if (compatible(x, x.offer, *x.q.top)) return true;
+  for (uint32_t w = 0; w < r.words; ++w) x.overlay.bits[w] = saved_bits[w];
+  for (uint32_t n = 0; n < r.numbers; ++n) x.overlay.numbers[n] = saved_numbers[n];
+  return false;
 }
 
 // ---- The greedy steps ----
@@ -337,6 +355,9 @@ void readmit_names(Context &x, const Level &l, Cut &c, uint64_t parked) {
       std::swap(held[j - 1], held[j]);
       std::swap(order[j - 1], order[j]);
     }
+  // Putting a name back only adds to K unfolded, so the overlay is built once
+  // and grows by each name that fits.
+  unfold(x, *x.q.top, &x.top);
   uint64_t gone = 0;
   for (uint32_t k = 0; k < n; ++k) {
     const uint32_t i = order[k];
@@ -345,9 +366,10 @@ void readmit_names(Context &x, const Level &l, Cut &c, uint64_t parked) {
       gone |= bit;
       continue;
     }
-    put_back(c, i);
-    if (fits(x)) continue;
-    take(c, i);
+    if (fits_with_name(x, l, i)) {
+      put_back(c, i);
+      continue;
+    }
     gone |= bit;
   }
 }
@@ -415,12 +437,13 @@ bool compile_repair(MvrReasoner *, Request &q) {
 
 Overlay *overlay_alloc(const Request &q) {
   const Repair &r = *q.repair;
-  size_t bytes = sizeof(Overlay) + sizeof(uint64_t) * r.words + sizeof(uint32_t) * r.numbers;
+  // Twice: the overlay and a saved copy of it.
+  size_t bytes = sizeof(Overlay) + 2 * (sizeof(uint64_t) * r.words + sizeof(uint32_t) * r.numbers);
   auto *block = static_cast<unsigned char *>(mem_calloc(1, bytes));
   if (!block) return nullptr;
   auto *o = reinterpret_cast<Overlay *>(block);
   o->bits = reinterpret_cast<uint64_t *>(block + sizeof(Overlay));
-  o->numbers = reinterpret_cast<uint32_t *>(block + sizeof(Overlay) + sizeof(uint64_t) * r.words);
+  o->numbers = reinterpret_cast<uint32_t *>(block + sizeof(Overlay) + 2 * sizeof(uint64_t) * r.words);
   return o;
 }
 

@@ -91,18 +91,13 @@ uint32_t raw_count(const Side &s, Kind k) {
 uint32_t kept_count(const Side &s, Kind k) {
   uint32_t n = raw_count(s, k);
   if (!s.cut) return n;
+  if (n <= 64) return n - static_cast<uint32_t>(__builtin_popcountll(bits_at(s.cut->removed, s.level->off[k], n)));
   uint32_t c = 0;
   for (uint32_t i = 0; i < n; ++i) c += kept(s, k, i);
   return c;
 }
 
-bool has_some(const Side &s, Kind k) {
-  uint32_t n = raw_count(s, k);
-  if (!s.cut) return n > 0;
-  for (uint32_t i = 0; i < n; ++i)
-    if (kept(s, k, i)) return true;
-  return false;
-}
+bool has_some(const Side &s, Kind k) { return s.cut ? kept_count(s, k) > 0 : raw_count(s, k) > 0; }
 
 bool contains(const Side &s, Kind k, MvrEntityPtr h) {
   if (s.level) {
@@ -682,11 +677,11 @@ void cuts_free(Cuts *cuts) {
   mem_free(cuts);
 }
 
-bool score(const Request &q, Cuts &cuts, const MvrSemDesc *offer, Penalties &out) {
+bool score(const Request &q, Cuts &cuts, const MvrSemDesc *offer, Penalties &out, bool incompatible) {
   if (!q.simple) return false;
   const Side s = side_of(offer);
   const Side d = side_of(q.top, nullptr);
-  if (compatible(s, d, q.bottom)) {
+  if (!incompatible && compatible(s, d, q.bottom)) {
     out.status = MVR_RANK_COMPATIBLE;
     out.give_up = 0.0;
     out.missing = abduce(s, d).penalty;

@@ -43,9 +43,10 @@ void release(Request *request);
 Cuts *cuts_alloc(const Request *request);
 void cuts_free(Cuts *cuts);
 
-// Scores `offer`, a satisfiable normal form with both marks set. False when
-// only the services can score it.
-bool score(const Request &request, Cuts &cuts, const MvrSemDesc *offer, Penalties &out);
+// Scores `offer`, a satisfiable normal form with both marks set; with
+// `incompatible`, the caller knows it is not compatible with the request.
+// False when only the services can score it.
+bool score(const Request &request, Cuts &cuts, const MvrSemDesc *offer, Penalties &out, bool incompatible = false);
 
 // The penalty of mvr_sem_desc_abduce(supply, demand), without building the
 // hypothesis.

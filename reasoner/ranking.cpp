@@ -122,7 +122,8 @@ bool score_one(const Scan &s, Worker &w, uint32_t position, uint32_t form, const
     return true;
   }
   scan::Penalties p;
-  if (!scan::score(*s.request, cuts, d, p)) return false;
+  // An offer its record found incompatible is contracted at once.
+  if (!scan::score(*s.request, cuts, d, p, form != 0)) return false;
   key.status = p.status;
   key.missing_penalty = p.missing;
   key.give_up_penalty = p.give_up;
