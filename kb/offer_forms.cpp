@@ -100,7 +100,8 @@ Made write_record(OfferForms &f, const MvrSemDesc *d, MvrEntityPtr bottom, Buffe
   FormHead head{};
   for (uint32_t k = 0; k < 5; ++k) head.n[k] = static_cast<uint8_t>(n[k]);
   head.words = static_cast<uint16_t>(words);
-  head.max_penalty = mvr_sem_desc_abduction_max_penalty(d);
+  const double max_penalty = mvr_sem_desc_abduction_max_penalty(d);
+  std::memcpy(head.max_penalty_bits, &max_penalty, sizeof max_penalty);
   if (n[0] && atoms->storage[0] == bottom) head.flags |= kFormBottom;
   for (uint32_t i = 0; i < n[3]; ++i)
     if (lts->storage[i].cardinality == 0) head.flags |= kFormZeroAtMost;

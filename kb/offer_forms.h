@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "containers/buffer.h"
 #include "marvolt.h"
@@ -31,26 +32,36 @@ constexpr uint32_t kNoFormId = 0xFFFFFFFFu;
 // The head of a record; its arrays follow it, in 32-bit words: atom ids,
 // negated atom ids, at-least (role id, number) pairs, at-most pairs,
 // universal (role id, filler id) pairs, each in the description's order.
+// Records start at any word, so the head holds its double as two words.
 struct FormHead {
-  uint8_t n[5];        // elements per kind: atoms, negations, at-least, at-most, universal
-  uint8_t flags;       // kFormBottom, kFormZeroAtMost
-  uint16_t words;      // of the whole record, head included
-  double max_penalty;  // mvr_sem_desc_abduction_max_penalty of the description
+  uint8_t n[5];                 // elements per kind: atoms, negations, at-least, at-most, universal
+  uint8_t flags;                // kFormBottom, kFormZeroAtMost
+  uint16_t words;               // of the whole record, head included
+  uint32_t max_penalty_bits[2]; // mvr_sem_desc_abduction_max_penalty of the description
 };
-static_assert(sizeof(FormHead) == 16, "a record head is four words");
+static_assert(sizeof(FormHead) == 16 && alignof(FormHead) == 4, "a record head is four words");
 
 constexpr uint8_t kFormBottom = 1;      // the first atom is the bottom handle
 constexpr uint8_t kFormZeroAtMost = 2;  // some at-most number is 0
 
 inline constexpr uint32_t kFormHeadWords = sizeof(FormHead) / 4;
 
-inline const FormHead &form_head(const uint32_t *record) { return *reinterpret_cast<const FormHead *>(record); }
+inline FormHead form_head(const uint32_t *record) {
+  FormHead h;
+  std::memcpy(&h, record, sizeof h);
+  return h;
+}
+inline double form_max_penalty(const FormHead &h) {
+  double p;
+  std::memcpy(&p, h.max_penalty_bits, sizeof p);
+  return p;
+}
 inline uint32_t form_constituents(const FormHead &h) {
   return uint32_t{h.n[0]} + h.n[1] + h.n[2] + h.n[3] + h.n[4];
 }
 // The first word of kind k's array (pairs count two words each).
 inline const uint32_t *form_array(const uint32_t *record, uint32_t k) {
-  const FormHead &h = form_head(record);
+  const FormHead h = form_head(record);
   uint32_t at = kFormHeadWords;
   for (uint32_t i = 0; i < k; ++i) at += i < 2 ? h.n[i] : 2u * h.n[i];
   return record + at;

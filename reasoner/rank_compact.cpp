@@ -181,7 +181,7 @@ PairScore filler_pair(const Query &q, Memo &memo, uint32_t filler, const Level &
 // The offer's record o as supply against level l as demand: compatibility,
 // then (unless `stop` and incompatible) abduction both ways.
 bool evaluate(const Query &q, Memo &memo, const uint32_t *o, const Level &l, PairScore &out, bool stop) {
-  const FormHead &h = form_head(o);
+  const FormHead h = form_head(o);
   const uint32_t na = h.n[0], nn = h.n[1], ng = h.n[2], nl = h.n[3], nu = h.n[4];
   const uint32_t *atoms = o + kFormHeadWords;
   const uint32_t *negs = atoms + na;
@@ -361,14 +361,14 @@ bool evaluate(const Query &q, Memo &memo, const uint32_t *o, const Level &l, Pai
           p += s.bonus;
           any = true;
         } else {
-          const FormHead &fh = form_head(q.fillers + filler);
-          p += fh.max_penalty;
+          const FormHead fh = form_head(q.fillers + filler);
+          p += form_max_penalty(fh);
           if (form_constituents(fh) == 0) continue;
           any = true;
         }
       }
     } else if (demanded) {
-      for (uint32_t i = 0; i < nu; ++i) p += form_head(q.fillers + uvs[2 * i + 1]).max_penalty;
+      for (uint32_t i = 0; i < nu; ++i) p += form_max_penalty(form_head(q.fillers + uvs[2 * i + 1]));
       any = true;
     }
   }

@@ -68,6 +68,9 @@ struct Scan {
   MvrReasoner *reasoner;  // whose interrupt flag stops the scan between chunks
 };
 
+// One per thread, side by side: a thread writes here once per chunk, and
+// when its heap takes an offer, so that the threads seldom write to a
+// cache line another one reads.
 struct Worker {
   Scan *scan;
   scan::Cuts *cuts;
@@ -197,7 +200,7 @@ void run(Worker &w) {
     uint32_t c = s.next.fetch_add(1, std::memory_order_relaxed);
     if (c >= s.chunks) return;
     uint32_t begin = c * kChunk, end = std::min(s.count, begin + kChunk);
-    uint32_t deferred = 0;
+    uint32_t deferred = 0, offers = 0;
     // Entries, descriptions and (for a list) records lie anywhere in memory,
     // so they are fetched ahead while earlier offers are scored: 16 places
     // on the entry (for a list, or an offer without a record), 8 on the
@@ -234,7 +237,7 @@ void run(Worker &w) {
       if (const Offer *o = at(i, 1))
         if (!o->form) prefetch_fillers(o->entry->description);
       if (!offer.is_offer) continue;
-      ++w.offers;
+      ++offers;
       Key key;
       if (score_one(s, w, i, offer.form, offer.entry, key))
         keep(w, key);
@@ -242,6 +245,7 @@ void run(Worker &w) {
         s.deferred[begin + deferred++] = i;
     }
     s.deferred_count[c] = deferred;
+    w.offers += offers;
   }
 }
 

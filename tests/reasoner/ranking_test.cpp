@@ -95,6 +95,48 @@ TEST(Ranking, OfferSetsAndRequestForms) {
   mvr_ranking_free(nullptr);
 }
 
+// The first ranking after the individuals are normalized makes their compact
+// records: an allocation failing anywhere in it gives NULL, and the next
+// ranking (which finishes the records) is whole and the same as on a
+// reasoner that never failed.
+TEST(Ranking, CompactRecordsSurviveExhaustedMemory) {
+  TestProvider source = marketplace();
+  const MvrRankOptions best{3, 1, MVR_RANK_BONUS};
+  auto text = [](const MvrRanking *ranking) {
+    std::string out;
+    for (size_t i = 0; ranking && i < ranking->count; ++i)
+      out += std::to_string(ranking->offers[i].offer) + " " + std::to_string(ranking->offers[i].missing_penalty) +
+             " " + std::to_string(ranking->offers[i].bonus_penalty) + " [" + describe(ranking->offers[i].bonus) + "]\n";
+    return out;
+  };
+  auto normalized_reasoner = [&] {
+    ReasonerPtr r = reasoner_of(source);
+    for (MvrEntityPtr i : {500, 501, 502, 503, 504, 600}) mvr_kb_normalized_individual(mvr_reasoner_get_kb(r.get()), i);
+    return r;
+  };
+  std::string expected;
+  {
+    ReasonerPtr r = normalized_reasoner();
+    RankingPtr ranking(mvr_reasoner_individual_rank(r.get(), 600, nullptr, 0, 1, &best));
+    ASSERT_TRUE(ranking);
+    expected = text(ranking.get());
+  }
+  for (int64_t k = 0;; ++k) {
+    ReasonerPtr r = normalized_reasoner();
+    bool fired;
+    {
+      FailAllocation failing(k);
+      RankingPtr first(mvr_reasoner_individual_rank(r.get(), 600, nullptr, 0, 1, &best));
+      fired = failing.fired();
+      if (first) EXPECT_EQ(text(first.get()), expected) << "failing " << k;
+    }
+    RankingPtr again(mvr_reasoner_individual_rank(r.get(), 600, nullptr, 0, 1, &best));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(text(again.get()), expected) << "after failing " << k;
+    if (!fired) break;
+  }
+}
+
 // Every allocation of a ranking failing in turn, on two threads, with every
 // description asked for: the ranking is NULL or the one without failures,
 // and nothing leaks (the sanitizer build checks).
