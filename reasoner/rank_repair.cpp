@@ -33,6 +33,7 @@ struct LevelRepair {
   const Projection **names;  // per atom: its normal form's projection, null for a name that is no concept
   uint64_t *holds;           // per atom: the level's atoms its normal form holds
   uint64_t *all;             // every constituent of the level
+  uint32_t *uv_gt;           // per universal record: the at-least record of its role, or MVR_NOT_FOUND
   uint32_t bits_at, numbers_at;  // the level's place in an overlay
 };
 
@@ -46,9 +47,18 @@ struct Repair {
 
 // K with its names unfolded, per level: the constituents it holds, and its
 // numbers (at-least records, then at-most records, of each level).
+//
+// Beside it, what the offer says against each level it reaches (the same
+// places): the level's constituents the offer contradicts (atoms it negates,
+// negations it asserts), the offer's numbers on the level's roles (at-most
+// on each at-least record's role, at-least on each at-most record's), and
+// per universal record the offer's filler on its role.
 struct Overlay {
   uint64_t *bits;
   uint32_t *numbers;
+  uint64_t *clash;
+  uint32_t *bounds;
+  const MvrSemDesc **fillers;  // by level's first universal record (uv_base)
 };
 
 namespace {
@@ -129,7 +139,9 @@ Compiled compile_level(Request &q, Repair &r, const Level &l, uint32_t &words, u
   lr.names = q.array<const Projection *>(na);
   lr.holds = q.array<uint64_t>(na);
   lr.all = q.array<uint64_t>(l.words);
-  if (!lr.names || !lr.holds || !lr.all) return Compiled::no_memory;
+  lr.uv_gt = q.array<uint32_t>(l.n[kUvs]);
+  if (!lr.names || !lr.holds || !lr.all || !lr.uv_gt) return Compiled::no_memory;
+  for (uint32_t u = 0; u < l.n[kUvs]; ++u) lr.uv_gt[u] = role_index(l.gts, l.n[kGts], l.uvs->storage[u].role);
   const uint32_t total = l.off[kUvs] + l.n[kUvs];
   for (uint32_t i = 0; i < total; ++i) set_bit(lr.all, i);
   lr.bits_at = words;
@@ -237,40 +249,56 @@ void unfold(Context &x, const Level &l, const Cut *c) {
     if (lr.names[i] && !test_bit(c->removed, i)) merge(x, *lr.names[i]);
 }
 
-// Whether the offer's level s and level l of the overlay hold together: no
-// clash between them at this level, nor in a filler where a successor must
-// exist. Each alone is satisfiable.
-bool compatible(Context &x, const MvrSemDesc *s, const Level &l) {
-  View v = x.view(l);
+// Reads what the offer's level s says against level l (and below, where
+// the offer has fillers on the level's roles).
+void read_offer(Context &x, const MvrSemDesc *s, const Level &l) {
+  const LevelRepair &lr = x.r.levels[l.index];
+  uint64_t *clash = x.overlay.clash + lr.bits_at;
+  uint32_t *lt_of_gt = x.overlay.bounds + lr.numbers_at, *gt_of_lt = lt_of_gt + l.n[kGts];
+  for (uint32_t w = 0; w < l.words; ++w) clash[w] = 0;
   const MvrEntityPtrVector *atoms = mvr_sem_desc_get_atoms(s);
-  for (uint32_t i = 0; i < count_of(atoms); ++i) {
+  for (uint32_t i = 0; i < count_of(atoms) && l.n[kNegs]; ++i) {
     uint32_t at = find_handle(l, kNegs, atoms->storage[i]);
-    if (at != MVR_NOT_FOUND && test_bit(v.bits, l.off[kNegs] + at)) return false;
+    if (at != MVR_NOT_FOUND) set_bit(clash, l.off[kNegs] + at);
   }
   const MvrEntityPtrVector *negs = mvr_sem_desc_get_negs(s);
-  for (uint32_t i = 0; i < count_of(negs); ++i) {
+  for (uint32_t i = 0; i < count_of(negs) && l.n[kAtoms]; ++i) {
     uint32_t at = find_handle(l, kAtoms, negs->storage[i]);
-    if (at != MVR_NOT_FOUND && test_bit(v.bits, at)) return false;
+    if (at != MVR_NOT_FOUND) set_bit(clash, at);
   }
-  const MvrCardinalityRoleVector *gts = mvr_sem_desc_get_gts(s);
-  for (uint32_t i = 0; i < count_of(gts); ++i) {
-    uint32_t t = role_index(l.lts, l.n[kLts], gts->storage[i].role);
-    if (t != MVR_NOT_FOUND && test_bit(v.bits, l.off[kLts] + t) && v.lt[t] < gts->storage[i].cardinality) return false;
-  }
-  const MvrCardinalityRoleVector *lts = mvr_sem_desc_get_lts(s);
-  for (uint32_t i = 0; i < count_of(lts); ++i) {
-    uint32_t g = role_index(l.gts, l.n[kGts], lts->storage[i].role);
-    if (g != MVR_NOT_FOUND && test_bit(v.bits, l.off[kGts] + g) && v.gt[g] > lts->storage[i].cardinality) return false;
-  }
+  for (uint32_t g = 0; g < l.n[kGts]; ++g) lt_of_gt[g] = mvr_sem_desc_get_lt_card(s, l.gts->storage[g].role);
+  for (uint32_t t = 0; t < l.n[kLts]; ++t) gt_of_lt[t] = mvr_sem_desc_get_gt_card(s, l.lts->storage[t].role);
+  const MvrSemDesc **fillers = x.overlay.fillers + l.uv_base;
   for (uint32_t u = 0; u < l.n[kUvs]; ++u) {
-    if (!test_bit(v.bits, l.off[kUvs] + u)) continue;
     const MvrEntityPtr role = l.uvs->storage[u].role;
-    const uint32_t g = role_index(l.gts, l.n[kGts], role);
-    const bool required = (g != MVR_NOT_FOUND && test_bit(v.bits, l.off[kGts] + g) && v.gt[g] != 0) ||
-                          mvr_sem_desc_get_gt_card(s, role) != 0;
-    if (!required) continue;
     const MvrSemDesc *f = mvr_sem_desc_get_uv_filler(s, role);
-    if (!f) continue;
+    fillers[u] = f;
+    if (f && !mvr_sem_desc_is_bottom(f, x.q.bottom)) read_offer(x, f, *l.child[u]);
+  }
+}
+
+// Whether the offer's level (read by read_offer) and level l of the overlay
+// hold together: no clash between them at this level, nor in a filler where
+// a successor must exist. Each alone is satisfiable.
+bool compatible(Context &x, const MvrSemDesc *s, const Level &l) {
+  const LevelRepair &lr = x.r.levels[l.index];
+  View v = x.view(l);
+  const uint64_t *clash = x.overlay.clash + lr.bits_at;
+  for (uint32_t w = 0; w < l.words; ++w)
+    if (v.bits[w] & clash[w]) return false;
+  const uint32_t *lt_of_gt = x.overlay.bounds + lr.numbers_at, *gt_of_lt = lt_of_gt + l.n[kGts];
+  for (uint32_t g = 0; g < l.n[kGts]; ++g)
+    if (v.gt[g] > lt_of_gt[g]) return false;
+  for (uint32_t t = 0; t < l.n[kLts]; ++t)
+    if (v.lt[t] < gt_of_lt[t]) return false;
+  const MvrSemDesc *const *fillers = x.overlay.fillers + l.uv_base;
+  for (uint32_t u = 0; u < l.n[kUvs]; ++u) {
+    const MvrSemDesc *f = fillers[u];
+    if (!f || !test_bit(v.bits, l.off[kUvs] + u)) continue;
+    const uint32_t g = lr.uv_gt[u];
+    const bool required =
+        (g != MVR_NOT_FOUND && v.gt[g] != 0) || mvr_sem_desc_get_gt_card(s, l.uvs->storage[u].role) != 0;
+    if (!required) continue;
     if (mvr_sem_desc_is_bottom(f, x.q.bottom) || !compatible(x, f, *l.child[u])) return false;
   }
   return true;
@@ -437,13 +465,18 @@ bool compile_repair(MvrReasoner *, Request &q) {
 
 Overlay *overlay_alloc(const Request &q) {
   const Repair &r = *q.repair;
-  // Twice: the overlay and a saved copy of it.
-  size_t bytes = sizeof(Overlay) + 2 * (sizeof(uint64_t) * r.words + sizeof(uint32_t) * r.numbers);
+  // The overlay and a saved copy of it, then what the offer says.
+  const size_t words = sizeof(uint64_t) * r.words, numbers = sizeof(uint32_t) * r.numbers;
+  size_t bytes = sizeof(Overlay) + 3 * words + sizeof(MvrSemDesc *) * q.uvs + 3 * numbers;
   auto *block = static_cast<unsigned char *>(mem_calloc(1, bytes));
   if (!block) return nullptr;
   auto *o = reinterpret_cast<Overlay *>(block);
-  o->bits = reinterpret_cast<uint64_t *>(block + sizeof(Overlay));
-  o->numbers = reinterpret_cast<uint32_t *>(block + sizeof(Overlay) + 2 * sizeof(uint64_t) * r.words);
+  unsigned char *at = block + sizeof(Overlay);
+  o->bits = reinterpret_cast<uint64_t *>(at);
+  o->clash = reinterpret_cast<uint64_t *>(at + 2 * words);
+  o->fillers = reinterpret_cast<const MvrSemDesc **>(at + 3 * words);
+  o->numbers = reinterpret_cast<uint32_t *>(at + 3 * words + sizeof(MvrSemDesc *) * q.uvs);
+  o->bounds = o->numbers + 2 * r.numbers;
   return o;
 }
 
@@ -456,6 +489,7 @@ bool repair(const Request &q, Cuts &cuts, const MvrSemDesc *offer) {
   // its bottom atom whatever bottom's entry adds to it.)
   if (q.repair->request_size + mvr_sem_desc_total_size(offer) > q.kb->max_normal_form) return false;
   Context x{q, *q.repair, *cuts.overlay, offer, cuts.cuts[q.top->index]};
+  read_offer(x, offer, *q.top);
   if (fits(x)) return true;
   // Contraction runs the repair a second time when the first left K not
   // fitting; here each step keeps K fitting, and a satisfiable offer fits an
