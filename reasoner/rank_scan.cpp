@@ -241,6 +241,16 @@ uint32_t missing_handles(const Side &s, const Side &d, Kind k) {
     return static_cast<uint32_t>(__builtin_popcountll(keep & ~held));
   }
   uint32_t missing = 0;
+  if (s.level && !d.level) {
+    // An offer's handles against a level of the request: each looked up in
+    // the level's table.
+    const Level &l = *s.level;
+    for (uint32_t i = 0; i < n; ++i) {
+      uint32_t at = find_handle(l, k, v->storage[i]);
+      missing += at == MVR_NOT_FOUND || (s.cut && test_bit(s.cut->removed, l.off[k] + at));
+    }
+    return missing;
+  }
   for (uint32_t i = 0; i < n; ++i)
     if (kept(d, k, i) && !contains(s, k, v->storage[i])) ++missing;
   return missing;
