@@ -150,6 +150,15 @@ SemDescPtr opposing_offer(const MvrSemDesc *request, std::mt19937_64 &rng) {
   return offer;
 }
 
+// Requests over the market's concepts and roles.
+RandomSemDesc random_requests(uint64_t seed) {
+  RandomSemDescShape shape;
+  shape.concepts = kConcepts;
+  shape.roles = 4;
+  shape.max_per_kind = 3;
+  return RandomSemDesc(seed, shape);
+}
+
 struct Case {
   uint32_t k, threads, flags;
 };
@@ -197,11 +206,7 @@ TEST_F(RankingProperties, SameAsTheServicesOnRandomMarkets) {
     std::vector<MvrEntityPtr> list;
     for (uint32_t i = 0; i < 24; ++i) list.push_back(below(8) == 0 ? 900 + below(3) : m.individuals[below(30)]);
 
-    RandomSemDescShape shape;
-    shape.concepts = kConcepts;
-    shape.roles = 4;
-    shape.max_per_kind = 3;
-    RandomSemDesc requests(seed + 1000, shape);
+    RandomSemDesc requests = random_requests(seed + 1000);
     for (int q = 0; q < 5; ++q) {
       SemDescPtr request;
       MvrEntityPtr request_individual = 0;
@@ -246,11 +251,7 @@ TEST_F(RankingProperties, RepairsWhatContractionKeeps) {
     ASSERT_TRUE(r);
     MvrKb *kb = mvr_reasoner_get_kb(r.get());
     std::mt19937_64 rng(seed * 13 + 5);
-    RandomSemDescShape shape;
-    shape.concepts = kConcepts;
-    shape.roles = 4;
-    shape.max_per_kind = 3;
-    RandomSemDesc requests(seed + 2000, shape);
+    RandomSemDesc requests = random_requests(seed + 2000);
     for (int q = 0; q < 4; ++q) {
       SemDescPtr request = requests.next();
       if (!mvr_kb_sem_desc_normalize(kb, request.get())) continue;
