@@ -84,6 +84,11 @@ MvrSemDescComponent *mvr_sem_desc_ensure_component(MvrSemDesc *d, mvr::DescKind 
 // and both marks. Fillers are not released: free them first. Absent: no-op.
 void mvr_sem_desc_drop_component(MvrSemDesc *d, mvr::DescKind kind);
 
+// Whether each handle appears at most once among d's atoms and among its
+// negated atoms, and each role at most once in each of its role components
+// (fillers are not looked at). Normal forms have this shape.
+bool mvr_sem_desc_each_once(const MvrSemDesc *d);
+
 bool mvr_sem_desc_is_normalized(const MvrSemDesc *d);
 bool mvr_sem_desc_is_unfolded(const MvrSemDesc *d);
 void mvr_sem_desc_set_normalized(MvrSemDesc *d, bool on);

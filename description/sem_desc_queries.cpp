@@ -63,6 +63,26 @@ uint32_t mvr_sem_desc_count(const MvrSemDesc *d) {
 
 bool mvr_sem_desc_is_empty(const MvrSemDesc *d) { return mvr_sem_desc_count(d) == 0; }
 
+namespace {
+
+template <class V, class Key>
+bool each_once(const V *v, Key key) {
+  for (uint32_t i = 0; v && i < v->count; ++i)
+    for (uint32_t j = 0; j < i; ++j)
+      if (key(v->storage[i]) == key(v->storage[j])) return false;
+  return true;
+}
+
+}  // namespace
+
+bool mvr_sem_desc_each_once(const MvrSemDesc *d) {
+  auto handle = [](MvrEntityPtr h) { return h; };
+  auto role = [](const auto &r) { return r.role; };
+  return each_once(mvr_sem_desc_get_atoms(d), handle) && each_once(mvr_sem_desc_get_negs(d), handle) &&
+         each_once(mvr_sem_desc_get_gts(d), role) && each_once(mvr_sem_desc_get_lts(d), role) &&
+         each_once(mvr_sem_desc_get_uvs(d), role);
+}
+
 bool mvr_sem_desc_is_bottom(const MvrSemDesc *d, MvrEntityPtr bottom) {
   const MvrEntityPtrVector *v = mvr_sem_desc_get_atoms(d);
   return v && v->count > 0 && v->storage[0] == bottom;

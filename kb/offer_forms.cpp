@@ -19,21 +19,6 @@ uint32_t count_of(const MvrEntityPtrVector *v) { return v ? v->count : 0; }
 uint32_t count_of(const MvrCardinalityRoleVector *v) { return v ? v->count : 0; }
 uint32_t count_of(const MvrUniversalRoleVector *v) { return v ? v->count : 0; }
 
-bool unique(const MvrEntityPtrVector *v) {
-  for (uint32_t i = 0; i < count_of(v); ++i)
-    for (uint32_t j = 0; j < i; ++j)
-      if (v->storage[i] == v->storage[j]) return false;
-  return true;
-}
-
-template <class V>
-bool unique_roles(const V *v) {
-  for (uint32_t i = 0; i < count_of(v); ++i)
-    for (uint32_t j = 0; j < i; ++j)
-      if (v->storage[i].role == v->storage[j].role) return false;
-  return true;
-}
-
 // The id of a handle in `table`, given the next free id when new; kNoFormId
 // when memory runs out.
 uint32_t intern(MvrEntityTable *table, uint32_t &count, MvrEntityPtr h) {
@@ -89,9 +74,7 @@ Made write_record(OfferForms &f, const MvrSemDesc *d, MvrEntityPtr bottom, Buffe
   uint32_t words = kFormHeadWords + n[0] + n[1] + 2 * (n[2] + n[3] + n[4]);
   for (uint32_t k = 0; k < 5; ++k)
     if (n[k] > kMostPerKind) return Made::none;
-  if (words > 0xFFFFu || !unique(atoms) || !unique(negs) || !unique_roles(gts) || !unique_roles(lts) ||
-      !unique_roles(uvs))
-    return Made::none;
+  if (words > 0xFFFFu || !mvr_sem_desc_each_once(d)) return Made::none;
   uint32_t filler_ids[kMostPerKind];
   for (uint32_t i = 0; i < n[4]; ++i) {
     Made made = intern_filler(f, uvs->storage[i].filler, bottom, filler_ids[i]);

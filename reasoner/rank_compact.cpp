@@ -79,29 +79,13 @@ uint32_t count_of(const MvrEntityPtrVector *v) { return v ? v->count : 0; }
 uint32_t count_of(const MvrCardinalityRoleVector *v) { return v ? v->count : 0; }
 uint32_t count_of(const MvrUniversalRoleVector *v) { return v ? v->count : 0; }
 
-bool unique(const MvrEntityPtrVector *v) {
-  for (uint32_t i = 0; i < count_of(v); ++i)
-    for (uint32_t j = 0; j < i; ++j)
-      if (v->storage[i] == v->storage[j]) return false;
-  return true;
-}
-
-template <class V>
-bool unique_roles(const V *v) {
-  for (uint32_t i = 0; i < count_of(v); ++i)
-    for (uint32_t j = 0; j < i; ++j)
-      if (v->storage[i].role == v->storage[j].role) return false;
-  return true;
-}
-
 Level *compile_level(Query &q, const OfferForms &f, const MvrSemDesc *d, MvrEntityPtr bottom) {
   auto *l = q.array<Level>(1);
   if (!l) return nullptr;
   const MvrEntityPtrVector *atoms = mvr_sem_desc_get_atoms(d), *negs = mvr_sem_desc_get_negs(d);
   const MvrCardinalityRoleVector *gts = mvr_sem_desc_get_gts(d), *lts = mvr_sem_desc_get_lts(d);
   const MvrUniversalRoleVector *uvs = mvr_sem_desc_get_uvs(d);
-  if (!unique(atoms) || !unique(negs) || !unique_roles(gts) || !unique_roles(lts) || !unique_roles(uvs))
-    q.usable = false;
+  if (!mvr_sem_desc_each_once(d)) q.usable = false;
   const uint32_t n[5] = {count_of(atoms), count_of(negs), count_of(gts), count_of(lts), count_of(uvs)};
   std::memcpy(l->n, n, sizeof n);
   l->index = q.levels++;
@@ -165,6 +149,15 @@ inline double at_least_gap(uint32_t demanded, uint32_t supplied) {
 inline double at_most_gap(uint32_t demanded, uint32_t supplied) {
   return supplied == MVR_UNBOUNDED ? 1.0
                                    : static_cast<double>(supplied - demanded) / static_cast<double>(supplied);
+}
+
+// One kind of handles in abduction: the demand's `demanded` handles, of which
+// the supply (`supplied` of the kind) holds `held`; without any of the kind
+// in the supply, every demanded one costs 1.
+inline void abduce_handles(uint32_t supplied, uint32_t demanded, uint32_t held, double &p, bool &any) {
+  const uint32_t missing = supplied ? demanded - held : demanded;
+  p += static_cast<double>(missing);
+  any |= missing > 0;
 }
 
 bool evaluate(const Query &q, Memo &memo, const uint32_t *o, const Level &l, PairScore &out, bool stop);
@@ -238,22 +231,8 @@ bool evaluate(const Query &q, Memo &memo, const uint32_t *o, const Level &l, Pai
   // What the offer misses of the level (the offer supplies).
   double p = 0.0;
   bool any = false;
-  if (na) {
-    uint32_t m = l.n[0] - held_atoms;
-    p += static_cast<double>(m);
-    any |= m > 0;
-  } else if (l.n[0]) {
-    p += static_cast<double>(l.n[0]);
-    any = true;
-  }
-  if (nn) {
-    uint32_t m = l.n[1] - held_negs;
-    p += static_cast<double>(m);
-    any |= m > 0;
-  } else if (l.n[1]) {
-    p += static_cast<double>(l.n[1]);
-    any = true;
-  }
+  abduce_handles(na, l.n[0], held_atoms, p, any);
+  abduce_handles(nn, l.n[1], held_negs, p, any);
   if (ng) {
     for (uint32_t j = 0; j < l.n[2]; ++j) {
       const uint32_t n = l.gts[2 * j + 1], a = number_of(gts, ng, l.gts[2 * j], 0);
@@ -311,22 +290,8 @@ bool evaluate(const Query &q, Memo &memo, const uint32_t *o, const Level &l, Pai
   // What the offer adds to the level (the level supplies).
   p = 0.0;
   any = false;
-  if (l.n[0]) {
-    uint32_t m = na - held_atoms;
-    p += static_cast<double>(m);
-    any |= m > 0;
-  } else if (na) {
-    p += static_cast<double>(na);
-    any = true;
-  }
-  if (l.n[1]) {
-    uint32_t m = nn - held_negs;
-    p += static_cast<double>(m);
-    any |= m > 0;
-  } else if (nn) {
-    p += static_cast<double>(nn);
-    any = true;
-  }
+  abduce_handles(l.n[0], na, held_atoms, p, any);
+  abduce_handles(l.n[1], nn, held_negs, p, any);
   if (l.n[2]) {
     for (uint32_t i = 0; i < ng; ++i) {
       const uint32_t n = gts[2 * i + 1], a = l.gt[gts[2 * i]];
