@@ -162,8 +162,12 @@ inline void abduce_handles(uint32_t supplied, uint32_t demanded, uint32_t held, 
 
 bool evaluate(const Query &q, Memo &memo, const uint32_t *o, const Level &l, PairScore &out, bool stop);
 
+inline uint32_t slot_of(uint32_t filler, const Level &l) {
+  return ((filler * 0x9E3779B1u) ^ (l.index * 0x85EBCA77u)) >> 7 & (kMemoSlots - 1);
+}
+
 PairScore filler_pair(const Query &q, Memo &memo, uint32_t filler, const Level &l) {
-  const uint32_t at = ((filler * 0x9E3779B1u) ^ (l.index * 0x85EBCA77u)) >> 7 & (kMemoSlots - 1);
+  const uint32_t at = slot_of(filler, l);
   if (memo.slots[at].filler == filler + 1 && memo.slots[at].level == l.index) return memo.slots[at].score;
   PairScore s;
   evaluate(q, memo, q.fillers + filler, l, s, false);
@@ -369,6 +373,17 @@ void release(Query *q) {
 
 Memo *memo_alloc() { return static_cast<Memo *>(mem_calloc(1, sizeof(Memo))); }
 void memo_free(Memo *memo) { mem_free(memo); }
+
+void prefetch(const Query &q, const Memo &memo, const uint32_t *record) {
+  const FormHead h = form_head(record);
+  const uint32_t *uvs = form_array(record, 4);
+  const Level &l = *q.top;
+  for (uint32_t i = 0; i < h.n[4]; ++i) {
+    const uint32_t u = l.uv[uvs[2 * i]], filler = uvs[2 * i + 1];
+    __builtin_prefetch(q.fillers + filler);
+    if (u != kNoFormId) __builtin_prefetch(&memo.slots[slot_of(filler, *l.child[u])]);
+  }
+}
 
 bool score(const Query &q, Memo &memo, const uint32_t *record, double &missing, double &bonus) {
   PairScore s;

@@ -34,6 +34,10 @@ void release(Query *query);
 Memo *memo_alloc();
 void memo_free(Memo *memo);
 
+// Fetches ahead what scoring the record will read first: its fillers'
+// records and their memo slots.
+void prefetch(const Query &query, const Memo &memo, const uint32_t *record);
+
 // Scores an offer's record. True when the offer is compatible with the
 // request, with `missing` (mvr_sem_desc_abduce(offer, request)) and `bonus`
 // (mvr_sem_desc_abduce(request, offer)) penalties; false when it is not.

@@ -46,7 +46,6 @@ struct Scan {
   const scan::Request *request;
   const compact::Query *query;  // null when the offers' compact records are not read
   const uint32_t *records;      // the offers' compact records
-  const uint32_t *fillers;      // and their fillers' records
   const MvrKb *kb;
   const MvrSemDesc *empty;  // what a handle that is not loaded stands for
   bool bottom_stays;        // a stored bottom form stays one when normalized again
@@ -178,12 +177,6 @@ void prefetch_record(const uint32_t *record) {
   __builtin_prefetch(record + 16);
 }
 
-// The interned fillers' records of a record.
-void prefetch_record_fillers(const uint32_t *fillers, const uint32_t *record) {
-  const uint32_t n = form_head(record).n[4];
-  const uint32_t *uvs = form_array(record, 4);
-  for (uint32_t i = 0; i < n && i < 4; ++i) __builtin_prefetch(fillers + uvs[2 * i + 1]);
-}
 
 void prefetch_fillers(const MvrSemDesc *d) {
   const MvrSemDescComponent *c = component(d, DescKind::uvs);
@@ -204,8 +197,9 @@ void run(Worker &w) {
     // Entries, descriptions and (for a list) records lie anywhere in memory,
     // so they are fetched ahead while earlier offers are scored: 16 places
     // on the entry (for a list, or an offer without a record), 8 on the
-    // record or the description, 4 on the record's fillers or the
-    // description's component storage, 1 on the description's fillers.
+    // record or the description, 4 on the record's fillers and their memo
+    // slots or the description's component storage, 1 on the description's
+    // fillers.
     constexpr uint32_t kAhead = 16, kRing = 16;
     Offer ahead[kRing];
     auto at = [&](uint32_t i, uint32_t distance) -> const Offer * {
@@ -230,7 +224,7 @@ void run(Worker &w) {
       }
       if (const Offer *o = at(i, 4)) {
         if (o->form)
-          prefetch_record_fillers(s.fillers, s.records + (o->form - 1));
+          compact::prefetch(*s.query, *w.memo, s.records + (o->form - 1));
         else
           prefetch_components(o->entry->description);
       }
@@ -334,7 +328,6 @@ bool scan_offers(MvrReasoner *r, const MvrSemDesc *request, const Buffer<MvrEnti
   s.request = call.request;
   s.query = call.query;
   s.records = forms ? forms->offers.data() : nullptr;
-  s.fillers = forms ? forms->fillers.data() : nullptr;
   s.kb = r->kb;
   s.reasoner = r;
   s.empty = call.empty;
