@@ -280,6 +280,7 @@ public final class MarvoltReasoner extends OWLReasonerBase {
         disposed = true;
         super.dispose();
         reasoner.close();
+        pending.clear();
         // The manager may keep the listener, and with it this object: let the
         // mapping and the engine's handle go.
         reasoner = null;
