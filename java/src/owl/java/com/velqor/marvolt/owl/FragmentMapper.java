@@ -111,6 +111,13 @@ public final class FragmentMapper {
     private final Map<OWLAxiom, Outcome> outcomes = new HashMap<>();
     /** The report, or null once an edit has made it stale. */
     private FragmentReport report;
+    /**
+     * The named classes other than owl:Thing and owl:Nothing in the OWL API's
+     * order, which is the order a whole mapping gives the engine its
+     * concepts in (after top and bottom); edits keep it, since the engine's
+     * normal forms of named equivalents depend on the order it meets them.
+     */
+    private final List<OWLClass> classOrder = new ArrayList<>();
     /** The terminology, built on request and dropped by an edit. */
     private Terminology terminology;
 
@@ -176,6 +183,7 @@ public final class FragmentMapper {
         List<OWLObjectProperty> roleList = ontology.objectPropertiesInSignature(imports()).sorted().toList();
         List<OWLNamedIndividual> individualList = ontology.individualsInSignature(imports()).sorted().toList();
         classList.forEach(this::pending);
+        classList.stream().filter(c -> !c.isBuiltIn()).forEach(classOrder::add);
         roleList.forEach(p -> handles.addRole(p.getIRI()));
         individualList.forEach(i -> individual(i.getIRI()));
         // Definitions first: a superclass or a disjointness of a class is read
@@ -225,11 +233,38 @@ public final class FragmentMapper {
     Terminology terminology() {
         if (terminology == null) {
             Terminology.Builder t = Terminology.builder(EntityHandles.TOP, EntityHandles.BOTTOM);
-            classes.forEach((h, p) -> t.concept(p.concept(h)));
+            for (long h : conceptOrder()) {
+                t.concept(classes.get(h).concept(h));
+            }
             individuals.forEach((h, d) -> t.individual(h, d.content()));
             terminology = t.build();
         }
         return terminology;
+    }
+
+    /** The concepts' handles: top, bottom, then {@link #classOrder} (and any concept it lacks). */
+    private List<Long> conceptOrder() {
+        List<Long> order = new ArrayList<>(classes.size());
+        order.add(EntityHandles.TOP);
+        order.add(EntityHandles.BOTTOM);
+        for (OWLClass c : classOrder) {
+            order.add(handles.classHandle(c.getIRI()));
+        }
+        if (order.size() != classes.size()) {
+            Set<Long> listed = new HashSet<>(order);
+            classes.keySet().stream().filter(h -> !listed.contains(h)).forEach(order::add);
+        }
+        return order;
+    }
+
+    /** Puts a class into {@link #classOrder}, or takes it out. */
+    private void order(OWLClass c, boolean in) {
+        int at = java.util.Collections.binarySearch(classOrder, c);
+        if (in && at < 0) {
+            classOrder.add(-at - 1, c);
+        } else if (!in && at >= 0) {
+            classOrder.remove(at);
+        }
     }
 
     /** The handles of the individuals, in the order the engine loads them. */
@@ -249,7 +284,9 @@ public final class FragmentMapper {
      */
     PackedTerminology packed() {
         List<long[]> concepts = new ArrayList<>(classes.size());
-        classes.forEach((h, p) -> concepts.add(p.packed(h)));
+        for (long h : conceptOrder()) {
+            concepts.add(classes.get(h).packed(h));
+        }
         List<long[]> named = new ArrayList<>(individuals.size());
         individuals.forEach((h, d) -> named.add(PackedTerminology.individual(h, d.content())));
         return PackedTerminology.of(EntityHandles.TOP, EntityHandles.BOTTOM, concepts, named);
@@ -305,6 +342,7 @@ public final class FragmentMapper {
                 if (e.isOWLClass()) {
                     conceptsChanged |= !classes.containsKey(handles.addClass(e.getIRI()));
                     pending(e.asOWLClass());
+                    order(e.asOWLClass(), true);
                 } else if (e.isOWLObjectProperty()) {
                     handles.addRole(e.getIRI());
                 } else if (handles.individualHandle(e.getIRI()) < 0) {
@@ -444,6 +482,7 @@ public final class FragmentMapper {
         if (e.isOWLClass()) {
             h = handles.classHandle(e.getIRI());
             classes.remove(h);
+            order(e.asOWLClass(), false);
             handles.forget(e.getIRI(), EntityHandles.Kind.CLASS);
         } else if (e.isOWLObjectProperty()) {
             h = handles.roleHandle(e.getIRI());

@@ -150,6 +150,18 @@ public final class MarvoltReasoner extends OWLReasonerBase {
         build();
     }
 
+    /**
+     * A buffering reasoner over a mapping made already, whose engine is built
+     * fresh from it: what an edited reasoner's answers are compared with,
+     * handles and all.
+     */
+    MarvoltReasoner(OWLOntology ontology, MappingOptions options, MappedOntology mapping) {
+        super(ontology, new SimpleConfiguration(), BufferingMode.BUFFERING);
+        this.options = options;
+        this.mapping = mapping;
+        engineFromMapping();
+    }
+
     private void build() {
         mapping = FragmentMapper.map(getRootOntology(), options);
         engineFromMapping();

@@ -2,6 +2,7 @@ package com.velqor.marvolt.owl;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertFalse;
+import static org.junit.jupiter.api.Assertions.assertNull;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 import static org.junit.jupiter.api.Assertions.fail;
 
@@ -27,11 +28,12 @@ import org.semanticweb.owlapi.reasoner.NodeSet;
 import org.semanticweb.owlapi.reasoner.SimpleConfiguration;
 
 /**
- * A reasoner that applies edits to its mapping (and its engine) answers as a
- * reasoner built fresh on the edited ontology does: random sequences of
+ * A reasoner that applies edits to its mapping (and its engine) holds what a
+ * reasoner built fresh on the edited ontology holds: random sequences of
  * additions and removals of axioms on random ontologies, compared after every
- * edit (report, consistency, unsatisfiable classes, the hierarchy, instances
- * and types); in buffering mode, nothing changes before {@code flush()}.
+ * edit (the mapping and its report; consistency, unsatisfiable classes, the
+ * hierarchy, instances and types); in buffering mode, nothing changes before
+ * {@code flush()}.
  */
 class IncrementalEditTest {
     static final OWLDataFactory DF = OWLManager.getOWLDataFactory();
@@ -66,15 +68,14 @@ class IncrementalEditTest {
                     history.add(change.toString());
                     o.getOWLOntologyManager().applyChange(change);
                     edits++;
-                    List<String> want = freshAnswers(o, options);
-                    List<String> got = answers(edited, o);
-                    if (!want.equals(got)) {
+                    String difference = difference(edited, o, options);
+                    if (difference != null) {
                         failures++;
                         if (first.length() == 0) {
                             first.append("seed ").append(seed).append(", options ").append(options).append('\n')
                                     .append(base.document()).append("edits:\n");
                             history.forEach(h -> first.append("  ").append(h).append('\n'));
-                            first.append(firstDifference(want, got));
+                            first.append(difference);
                         }
                         break;
                     }
@@ -112,7 +113,7 @@ class IncrementalEditTest {
                 assertEquals(before, answers(buffering, unedited), "seed " + seed + ": answers changed before flush");
                 buffering.flush();
                 assertTrue(buffering.getPendingChanges().isEmpty());
-                assertEquals(freshAnswers(o, MappingOptions.EXACT), answers(buffering, o), "seed " + seed);
+                assertNull(difference(buffering, o, MappingOptions.EXACT), "seed " + seed);
             } finally {
                 buffering.dispose();
             }
@@ -164,7 +165,7 @@ class IncrementalEditTest {
                     new AddAxiom(o, DF.getOWLClassAssertionAxiom(Fixtures.cls("Odd"), Fixtures.ind("rex"))));
             for (OWLOntologyChange step : steps) {
                 o.getOWLOntologyManager().applyChange(step);
-                assertEquals(freshAnswers(o, MappingOptions.EXACT), answers(r, o), "after " + step);
+                assertNull(difference(r, o, MappingOptions.EXACT), "after " + step);
                 if (step.getAxiom() == definition) {
                     assertEquals(step.isAddAxiom(), !r.mapping().report().isExact(), "after " + step);
                 }
@@ -206,13 +207,50 @@ class IncrementalEditTest {
         return new RemoveAxiom(o, present.get(random.nextInt(present.size())));
     }
 
-    static List<String> freshAnswers(OWLOntology o, MappingOptions options) {
-        MarvoltReasoner fresh = new MarvoltReasoner(o, new SimpleConfiguration(), BufferingMode.BUFFERING, options);
-        try {
-            return answers(fresh, o);
-        } finally {
-            fresh.dispose();
+    /**
+     * Where the edited reasoner differs from a fresh one, or null: its mapping
+     * must equal a fresh mapping of the ontology (by IRI), and its answers
+     * those of an engine built fresh from that mapping. Handles differ from a
+     * fresh mapping's (an entity an edit brings in gets the next free one),
+     * and the engine's normal forms of named equivalents depend on the order
+     * it meets handles in, so the answers are compared over one numbering.
+     */
+    static String difference(MarvoltReasoner edited, OWLOntology o, MappingOptions options) {
+        List<String> want = mapping(FragmentMapper.map(o, options));
+        List<String> got = mapping(edited.mapping());
+        if (want.equals(got)) {
+            MarvoltReasoner fresh = new MarvoltReasoner(o, options, edited.mapping());
+            try {
+                want = answers(fresh, o);
+            } finally {
+                fresh.dispose();
+            }
+            got = answers(edited, o);
         }
+        return want.equals(got) ? null : firstDifference(want, got);
+    }
+
+    /**
+     * The mapping by IRI: the concepts in the engine's order with their
+     * descriptions, told subsumers, named equivalences and whether defined,
+     * the individuals' descriptions, and the report.
+     */
+    static List<String> mapping(MappedOntology m) {
+        java.util.function.LongFunction<String> iri = h -> m.handles().iri(h).toString();
+        List<String> out = new ArrayList<>();
+        for (var c : m.terminology().concepts().values()) {
+            out.add(iri.apply(c.handle()) + (c.defined() ? " = " : " < ") + c.description().render(iri) + ", told "
+                    + c.toldSubsumers().stream().map(iri::apply).sorted().toList() + ", same as "
+                    + c.namedEquivalences().stream().map(iri::apply).sorted().toList());
+        }
+        m.terminology().individuals().forEach((i, d) -> out.add(iri.apply(i) + ": " + d.render(iri)));
+        out.sort(null);
+        FragmentReport report = m.report();
+        out.add("mapped " + report.mappedAxioms() + ", non-logical " + report.nonLogicalAxioms());
+        for (FragmentReport.Finding f : report.findings()) {
+            out.add(f.kind() + " " + f.axiom() + ": " + f.reason());
+        }
+        return out;
     }
 
     /** What the reasoner says about the classes and individuals of the ontology, one line per question. */
