@@ -84,7 +84,15 @@ struct Cut {
   bool changed;  // something was given up here (the level's part of G is not empty)
 };
 
+// Which handles of one kind of a request level an offer's vector holds.
+struct Held {
+  uint64_t offer;  // the scoring thread's count of offers when it was found
+  const MvrEntityPtrVector *handles;
+  uint64_t bits;
+};
+
 struct Cuts {
+  Held *held;  // per level and handle kind
   Cut *cuts;
   uint64_t *bits;
   Cut **children;

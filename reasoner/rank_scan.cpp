@@ -224,27 +224,44 @@ struct Abduced {
 };
 
 // How many of d's kept handles of kind k s lacks.
+// The scoring thread's memo of which handles of a request level an offer's
+// vector holds (see missing_handles), valid for the offer being scored.
+thread_local Held *t_held = nullptr;
+thread_local uint64_t t_offer = 0;
+
+uint64_t keep_mask(const Side &side, Kind k, uint32_t n) {
+  uint64_t keep = n == 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1;
+  if (side.cut) keep &= ~bits_at(side.cut->removed, side.level->off[k], n);
+  return keep;
+}
+
 uint32_t missing_handles(const Side &s, const Side &d, Kind k) {
   const MvrEntityPtrVector *v = handles(d, k);
   const uint32_t n = size_of(v);
   if (d.level && !s.level && n <= 64) {
     // A level of the request against an offer: the request's handles the
-    // offer holds, found through the level's table, as a bit set.
+    // offer holds, found through the level's table, as a bit set, kept for
+    // the other direction of the same pair.
     const MvrEntityPtrVector *supplied = handles(s, k);
     uint64_t held = 0;
     for (uint32_t i = 0; i < size_of(supplied); ++i) {
       uint32_t at = find_handle(*d.level, k, supplied->storage[i]);
       if (at != MVR_NOT_FOUND) held |= uint64_t{1} << at;
     }
-    uint64_t keep = n == 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1;
-    if (d.cut) keep &= ~bits_at(d.cut->removed, d.level->off[k], n);
-    return static_cast<uint32_t>(__builtin_popcountll(keep & ~held));
+    if (t_held && supplied) t_held[2 * d.level->index + k] = Held{t_offer, supplied, held};
+    return static_cast<uint32_t>(__builtin_popcountll(keep_mask(d, k, n) & ~held));
   }
   uint32_t missing = 0;
   if (s.level && !d.level) {
-    // An offer's handles against a level of the request: each looked up in
-    // the level's table.
+    // An offer's handles against a level of the request: the offer's handles
+    // the level does not keep. Each handle is held once at most, so with the
+    // bit set of the other direction that is a count.
     const Level &l = *s.level;
+    if (t_held && s.level->n[k] <= 64) {
+      const Held &h = t_held[2 * l.index + k];
+      if (h.offer == t_offer && h.handles == v)
+        return n - static_cast<uint32_t>(__builtin_popcountll(keep_mask(s, k, s.level->n[k]) & h.bits));
+    }
     for (uint32_t i = 0; i < n; ++i) {
       uint32_t at = find_handle(l, k, v->storage[i]);
       missing += at == MVR_NOT_FOUND || (s.cut && test_bit(s.cut->removed, l.off[k] + at));
@@ -665,17 +682,20 @@ void lay_out(const Level &l, Cuts &c, uint64_t *&bits) {
 }  // namespace
 
 Cuts *cuts_alloc(const Request *q) {
-  size_t bytes = sizeof(Cuts) + sizeof(Cut) * q->levels + sizeof(Cut *) * q->uvs + sizeof(uint64_t) * 2 * q->words;
+  size_t bytes = sizeof(Cuts) + sizeof(Held) * 2 * q->levels + sizeof(Cut) * q->levels + sizeof(Cut *) * q->uvs +
+                 sizeof(uint64_t) * 2 * q->words;
   auto *block = static_cast<unsigned char *>(mem_calloc(1, bytes));
   if (!block) return nullptr;
   auto *c = reinterpret_cast<Cuts *>(block);
+  c->held = reinterpret_cast<Held *>(block + sizeof(Cuts));
+  block += sizeof(Held) * 2 * q->levels;
   c->cuts = reinterpret_cast<Cut *>(block + sizeof(Cuts));
   c->children = reinterpret_cast<Cut **>(block + sizeof(Cuts) + sizeof(Cut) * q->levels);
   c->bits = reinterpret_cast<uint64_t *>(block + sizeof(Cuts) + sizeof(Cut) * q->levels + sizeof(Cut *) * q->uvs);
   uint64_t *bits = c->bits;
   lay_out(*q->top, *c, bits);
   if (q->repair && !(c->overlay = overlay_alloc(*q))) {
-    mem_free(block);
+    mem_free(c);
     return nullptr;
   }
   return c;
@@ -689,6 +709,8 @@ void cuts_free(Cuts *cuts) {
 
 bool score(const Request &q, Cuts &cuts, const MvrSemDesc *offer, Penalties &out, bool incompatible) {
   if (!q.simple) return false;
+  t_held = cuts.held;
+  ++t_offer;
   const Side s = side_of(offer);
   const Side d = side_of(q.top, nullptr);
   if (!incompatible && compatible(s, d, q.bottom)) {
