@@ -44,16 +44,16 @@ Made write_record(OfferForms &f, const MvrSemDesc *d, MvrEntityPtr bottom, Buffe
 // The id of d as an interned filler.
 Made intern_filler(OfferForms &f, const MvrSemDesc *d, MvrEntityPtr bottom, uint32_t &id) {
   uint32_t at = 0;
-  Made made = write_record(f, d, bottom, f.fillers, at);
+  Made made = write_record(f, d, bottom, f.records, at);
   if (made != Made::record) return made;
-  const uint32_t *w = f.fillers.data() + at;
-  const uint32_t words = f.fillers.size() - at;
+  const uint32_t *w = f.records.data() + at;
+  const uint32_t words = f.records.size() - at;
   const uint64_t key = hash_words(w, words);
   auto known = reinterpret_cast<uintptr_t>(uhmap_get_MvrEntityTable(f.interned, key, nullptr));
   if (known) {
-    const uint32_t *k = f.fillers.data() + (known - 1);
+    const uint32_t *k = f.records.data() + (known - 1);
     if (form_head(k).words == words && std::memcmp(k, w, sizeof(uint32_t) * words) == 0) {
-      f.fillers.resize(at);  // the copy just written goes again
+      f.records.resize(at);  // the copy just written goes again
       id = static_cast<uint32_t>(known - 1);
       return Made::record;
     }
@@ -143,16 +143,17 @@ bool link(MvrKb *kb, OfferForms *f, MvrIndividualEntry *entry) {
   if (entry->form || entry->too_large || !mvr_sem_desc_is_normalized(d) || !mvr_sem_desc_is_unfolded(d) ||
       mvr_sem_desc_is_bottom(d, kb->vocabulary.bottom))
     return true;
-  // What a failed record left written is cut off again; ids and interned
-  // fillers it added stay, unused.
-  const uint32_t offers = f->offers.size();
+  // What a failed record left written stays, unused (fillers it interned
+  // may be named by later records); it counts as dead.
+  const uint32_t before = f->records.size();
   uint32_t at = 0;
-  Made made = write_record(*f, entry->description, kb->vocabulary.bottom, f->offers, at);
+  Made made = write_record(*f, entry->description, kb->vocabulary.bottom, f->records, at);
   if (made != Made::record) {
-    f->offers.resize(offers);
+    f->dead += f->records.size() - before;
     return made == Made::none;
   }
   entry->form = at + 1;
+  f->live += f->records.size() - at;
   ++f->linked;
   return true;
 }
@@ -161,7 +162,7 @@ bool link(MvrKb *kb, OfferForms *f, MvrIndividualEntry *entry) {
 // the forms start again.
 void compact(MvrKb *kb) {
   OfferForms *f = kb->offer_forms;
-  if (!f || f->dead * 2 <= f->offers.size()) return;
+  if (!f || f->dead <= f->live) return;
   MvrEntityTable *t = kb->individuals;
   for (uint32_t i = 0; i < t->bucket_count; ++i)
     if (EntityTable::is_live(t, i)) static_cast<MvrIndividualEntry *>(t->values[i])->form = 0;
@@ -196,7 +197,9 @@ void offer_forms_touch(MvrKb *kb) {
 void offer_forms_unlink(MvrKb *kb, MvrIndividualEntry *entry) {
   if (!entry->form) return;
   OfferForms *f = kb->offer_forms;
-  f->dead += form_head(f->offers.data() + (entry->form - 1)).words;
+  const uint32_t words = form_head(f->records.data() + (entry->form - 1)).words;
+  f->dead += words;
+  f->live -= words;
   --f->linked;
   f->stale = true;
   entry->form = 0;
@@ -215,8 +218,7 @@ uint32_t offer_forms_role_id(const OfferForms &f, MvrEntityPtr role) {
 double offer_forms_bytes_per_offer(const MvrKb *kb) {
   const OfferForms *f = kb->offer_forms;
   if (!f || !f->linked) return 0.0;
-  const double words = static_cast<double>(f->offers.size()) + f->fillers.size();
-  return 4.0 * words / static_cast<double>(f->linked);
+  return 4.0 * static_cast<double>(f->records.size()) / static_cast<double>(f->linked);
 }
 
 }  // namespace mvr

@@ -5,8 +5,10 @@
 // one contiguous array, made before a scan (mvr::offer_forms_refresh) for
 // the individuals loaded or normalized since the last one; names and roles
 // are replaced by dense ids (so a scan looks them up by index), and universal
-// fillers are interned: equal fillers are one record in a second array,
-// named by its position (the filler id). An entry links to its record
+// fillers are interned: equal fillers are one record, named by its position
+// (the filler id). A filler's record is written where it is first met, just
+// before the record that names it, so a scan reads the records of fillers
+// met once in the same pass as the offers'. An entry links to its record
 // through MvrIndividualEntry::form. The link is dropped when the individual
 // is loaded again, unloaded, or its stored description is normalized again
 // by the knowledge base, so a linked record always says what the stored
@@ -80,10 +82,10 @@ struct OfferForms {
   MvrEntityTable *roles = nullptr;    // role handle -> id + 1
   MvrEntityTable *interned = nullptr; // content hash -> filler id + 1
   uint32_t name_count = 0, role_count = 0;
-  Buffer<uint32_t> offers;   // the individuals' records
-  Buffer<uint32_t> fillers;  // the interned fillers' records
+  Buffer<uint32_t> records;  // the individuals' and the interned fillers' records
   Buffer<FormSlot> slots;    // per bucket of the individuals' table, while not stale
-  uint64_t dead = 0;         // words of `offers` no entry links to
+  uint64_t live = 0;         // words of the records entries link to
+  uint64_t dead = 0;         // words of the individuals' records no entry links to any more
   uint64_t linked = 0;       // entries linked
   bool stale = true;         // an individual may have no record it could have
 };
@@ -96,7 +98,7 @@ void offer_forms_free(OfferForms *forms);
 // Before a scan: links every individual whose stored description is a
 // satisfiable normal form (both marks) to a record of it, unless it has one,
 // and fills the slots, unless nothing changed since the last call. When most
-// of the records are no longer linked, both arrays start again first. False
+// of the records are no longer linked, the records start again first. False
 // when memory ran out (the next call tries again). Some descriptions get no record (more than
 // 255 elements of a kind, a handle or role twice in one kind): a scan reads
 // them themselves.
@@ -111,7 +113,7 @@ void offer_forms_touch(MvrKb *kb);
 uint32_t offer_forms_name_id(const OfferForms &forms, MvrEntityPtr name);
 uint32_t offer_forms_role_id(const OfferForms &forms, MvrEntityPtr role);
 
-// Bytes of both arrays per linked entry (0 when none is linked).
+// Bytes of the records per linked entry (0 when none is linked).
 double offer_forms_bytes_per_offer(const MvrKb *kb);
 
 }  // namespace mvr

@@ -352,7 +352,7 @@ Query *compile(const OfferForms &f, const MvrSemDesc *request, MvrEntityPtr bott
   void *room = mem_alloc(sizeof(Query));
   if (!room) return nullptr;
   auto *q = new (room) Query();
-  q->fillers = f.fillers.data();
+  q->fillers = f.records.data();
   q->names = f.name_count;
   q->roles = f.role_count;
   if (!(q->top = compile_level(*q, f, request, bottom))) {

@@ -327,7 +327,7 @@ bool scan_offers(MvrReasoner *r, const MvrSemDesc *request, const Buffer<MvrEnti
   Scan s;
   s.request = call.request;
   s.query = call.query;
-  s.records = forms ? forms->offers.data() : nullptr;
+  s.records = forms ? forms->records.data() : nullptr;
   s.kb = r->kb;
   s.reasoner = r;
   s.empty = call.empty;
