@@ -83,9 +83,9 @@ MvrAxiomProvider *jni_axiom_provider_alloc(JNIEnv *env, jobject provider);
 // The context of a provider made by jni_axiom_provider_alloc.
 MvrJniProviderContext *jni_provider_context(const MvrAxiomProvider *provider);
 
-// A new provider over a terminology packed into one array (the layout of
-// Terminology.packed on the Java side), which it copies, so the array need not
-// outlive the call. The layout is checked whole first: NULL with
+// A new provider over a terminology packed into one array (the layout
+// PackedTerminology documents on the Java side), which it copies, so the array
+// need not outlive the call. The layout is checked whole first: NULL with
 // IllegalArgumentException pending when it is malformed (a count past the
 // end, a filler nested deeper than 1000, elements left over, top equal to
 // bottom), NULL with OutOfMemoryError pending when memory runs out. Its

@@ -15,6 +15,7 @@ import org.semanticweb.owlapi.model.OWLNamedIndividual;
 import org.semanticweb.owlapi.model.OWLObjectProperty;
 import org.semanticweb.owlapi.model.OWLOntology;
 import org.semanticweb.owlapi.model.OWLOntologyManager;
+import org.semanticweb.owlapi.model.RemoveAxiom;
 import org.semanticweb.owlapi.reasoner.BufferingMode;
 import org.semanticweb.owlapi.reasoner.SimpleConfiguration;
 
@@ -52,7 +53,7 @@ public final class OwlEditBenchmark {
             manager.addAxiom(o, DF.getOWLClassAssertionAxiom(primitive.get(i * 7 % primitive.size()), ind));
         }
         System.out.printf("%s: %d axioms, %d classes, %d object properties, %d individuals; %d edits per kind%n",
-                          args[0], o.getAxiomCount(), o.getClassesInSignature().size(), roles.size(),
+                          args[0], o.getAxiomCount(), o.classesInSignature().count(), roles.size(),
                           individuals.size(), reps);
 
         OWLClass a = primitive.get(primitive.size() / 3);
@@ -113,7 +114,7 @@ public final class OwlEditBenchmark {
                 buffered.flush();
             }
             long t1 = System.nanoTime();
-            manager.removeAxiom(o, ax);
+            manager.applyChange(new RemoveAxiom(o, ax));
             if (buffered != null) {
                 buffered.flush();
             }

@@ -191,16 +191,7 @@ public final class FragmentMapper {
         // axioms has them first anyway, so the order of reading is unchanged.)
         List<OWLAxiom> axioms = AxiomOrder.sorted(ontology.axioms(imports()), classList, roleList, individualList);
         findNotNegatable(axioms);
-        for (OWLAxiom a : axioms) {
-            if (a instanceof OWLEquivalentClassesAxiom) {
-                axiom(a);
-            }
-        }
-        for (OWLAxiom a : axioms) {
-            if (!(a instanceof OWLEquivalentClassesAxiom)) {
-                axiom(a);
-            }
-        }
+        readInOrder(axioms);
 
         report = new FragmentReport(findings, mapped, nonLogical);
         return new MappedOntology(ontology, this, handles);
@@ -394,17 +385,7 @@ public final class FragmentMapper {
         findings.clear();
         report = null;
         terminology = null;
-        List<OWLAxiom> order = AxiomOrder.sorted(reread.stream());
-        for (OWLAxiom a : order) {
-            if (a instanceof OWLEquivalentClassesAxiom) {
-                axiom(a);
-            }
-        }
-        for (OWLAxiom a : order) {
-            if (!(a instanceof OWLEquivalentClassesAxiom)) {
-                axiom(a);
-            }
-        }
+        readInOrder(AxiomOrder.sorted(reread.stream()));
         for (Map.Entry<Long, Pending> e : oldClasses.entrySet()) {
             conceptsChanged |= e.getValue() == null || !classes.get(e.getKey()).same(e.getValue());
         }
@@ -573,6 +554,20 @@ public final class FragmentMapper {
             mapped++;
         } else {
             approximated(axiom, String.join("; ", notes));
+        }
+    }
+
+    /** Reads the sorted axioms: the definitions first, then the rest, each in their order. */
+    private void readInOrder(List<OWLAxiom> sorted) {
+        for (OWLAxiom a : sorted) {
+            if (a instanceof OWLEquivalentClassesAxiom) {
+                axiom(a);
+            }
+        }
+        for (OWLAxiom a : sorted) {
+            if (!(a instanceof OWLEquivalentClassesAxiom)) {
+                axiom(a);
+            }
         }
     }
 
