@@ -53,7 +53,7 @@ void free_individual_entries(MvrEntityTable *individuals) {
 MvrKb *mvr_kb_alloc(MvrVocabulary vocabulary) {
   auto *kb = static_cast<MvrKb *>(mvr::mem_alloc(sizeof(MvrKb)));
   if (!kb) return nullptr;
-  *kb = {0, vocabulary, uhmap_alloc_MvrEntityTable(), uhmap_alloc_MvrEntityTable(), MVR_DEFAULT_MAX_NORMAL_FORM_SIZE, {}, 0, nullptr};
+  *kb = {0, vocabulary, uhmap_alloc_MvrEntityTable(), uhmap_alloc_MvrEntityTable(), MVR_DEFAULT_MAX_NORMAL_FORM_SIZE, {}, 0, nullptr, nullptr, nullptr, 0};
   if (!kb->concepts || !kb->individuals) {
     uhash_free_MvrEntityTable(kb->concepts);
     uhash_free_MvrEntityTable(kb->individuals);
@@ -70,6 +70,8 @@ void mvr_kb_free(MvrKb *kb) {
   free_individual_entries(kb->individuals);
   uhash_free_MvrEntityTable(kb->individuals);
   mvr::offer_forms_free(kb->offer_forms);
+  vector_free_MvrEntityPtr(kb->negated);
+  mvr::mem_free(kb->negated_forms);
   mvr::mem_free(kb);
 }
 

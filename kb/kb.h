@@ -49,6 +49,12 @@ struct MvrKb {
   MvrFailure failure;
   uint32_t requests;  // calls under way that make normal-form requests (mvr::RequestScope)
   mvr::OfferForms *offer_forms;  // compact records of the individuals; null until a scan needs them
+  // The names the terminology negates (kb/negations.h), their normal forms
+  // once computed (borrowed), and whether those are not computed (0), under
+  // way (1) or ready (2).
+  MvrEntityPtrVector *negated;
+  MvrSemDesc **negated_forms;
+  uint8_t negated_state;
 };
 
 namespace mvr {

@@ -6,6 +6,7 @@
 #include "containers/alloc.h"
 #include "containers/vector.h"
 #include "description/sem_desc.h"
+#include "kb/negations.h"
 #include "kb/subsumers.h"
 
 namespace {
@@ -215,4 +216,5 @@ void mvr_kb_load_terminology(MvrKb *kb, const MvrAxiomProvider *provider, MvrKbL
   mvr_kb_load_post_process_bottom(kb);
   mvr_kb_load_merge_equivalences(kb, context);
   mvr_kb_load_record_unfoldings(kb);
+  mvr_kb_load_negated_names(kb);
 }

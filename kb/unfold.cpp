@@ -6,6 +6,8 @@
 #include "containers/alloc.h"
 #include "containers/vector.h"
 #include "description/sem_desc.h"
+#include "kb/load.h"
+#include "kb/negations.h"
 #include "kb/subsumers.h"
 
 namespace {
@@ -351,6 +353,14 @@ void drop_empty_fillers(MvrSemDesc *d) {
   if (dropped) mvr_sem_desc_set_unfolded(d, unfolded);
 }
 
+// Normalization can make a filler that top's description gave say more than
+// top gives it (see conjoin_top_everywhere); the rounds of conjoining and
+// normalizing stop when a round changes nothing, which is the rule after one.
+// The bound only guards against a terminology where they would not settle.
+constexpr int kMostTopRounds = 4;
+// The same guard for top's own form, whose rounds each close one more filler.
+constexpr int kMostTopFillerRounds = 64;
+
 enum class GivenFiller { not_given, kept, replaced, dropped };
 
 // Whether content-wise a holds what b holds and b what a holds.
@@ -474,6 +484,49 @@ bool empty_impossible_top_fillers(MvrSemDesc *level, const MvrSemDesc *top, cons
   if (changed) mvr_sem_desc_set_normalized(level, false);
   mvr_sem_desc_set_unfolded(level, unfolded);
   return changed;
+}
+
+// Adds ¬P to every level of a normal form that clashes with P's normal form,
+// for the negated names of the terminology (kb/negations.h). Levels that top's
+// description gives are left as they are, so that they stay alike in every
+// normal form. Returns whether anything changed; a changed level and the
+// levels around it lose the normalized mark.
+bool close_level(MvrSemDesc *level, const MvrSemDesc *top_form, const RolePath *roles, const MvrEntityPtr *names,
+                 MvrSemDesc *const *forms, uint32_t n, MvrEntityPtr bottom) {
+  if (mvr_sem_desc_is_bottom(level, bottom)) return false;
+  const bool unfolded = mvr_sem_desc_is_unfolded(level);
+  bool changed = false;
+  for (uint32_t k = 0; k < n; ++k)
+    if (forms[k] && !mvr_sem_desc_has_neg(level, names[k]) &&
+        mvr_sem_desc_conjunction_clashes(level, forms[k], bottom) && mvr_sem_desc_add_neg(level, names[k]))
+      changed = true;
+  for (uint32_t i = 0;; ++i) {
+    const MvrUniversalRoleVector *uvs = mvr_sem_desc_get_uvs(level);
+    if (!uvs || i >= uvs->count) break;
+    const MvrUniversalRole r = uvs->storage[i];
+    if (!r.filler) continue;
+    const RolePath at{r.role, roles};
+    if (top_form) {
+      MvrSemDesc *given = given_by_top_at(top_form, &at, bottom);
+      const bool given_by_top = !given || absorbs(given, r.filler, bottom);
+      mvr_sem_desc_free(given);
+      if (given_by_top) continue;
+    }
+    if (close_level(r.filler, top_form, &at, names, forms, n, bottom)) changed = true;
+  }
+  if (changed) mvr_sem_desc_set_normalized(level, false);
+  mvr_sem_desc_set_unfolded(level, unfolded);
+  return changed;
+}
+
+// Each round that changes top's form empties at least one more filler.
+bool settle_top(MvrSemDesc *top, MvrEntityPtr bottom) {
+  bool satisfiable = mvr_sem_desc_is_satisfiable(top, bottom);
+  for (int round = 0; satisfiable && round < kMostTopFillerRounds &&
+                      empty_impossible_top_fillers(top, top, nullptr, bottom);
+       ++round)
+    satisfiable = mvr_sem_desc_normalize(top, bottom);
+  return satisfiable;
 }
 
 void unfold_once(MvrKb *kb, MvrSemDesc *d, Budget *budget) {
@@ -652,14 +705,6 @@ void mvr_kb_unfold(MvrKb *kb, MvrSemDesc *d, MvrEntityTable *visited) {
   if (grow(&budget, 0)) unfold(kb, d, visited, nullptr, nullptr, &budget);
 }
 
-// Normalization can make a filler that top's description gave say more than
-// top gives it (see conjoin_top_everywhere); the rounds of conjoining and
-// normalizing stop when a round changes nothing, which is the rule after one.
-// The bound only guards against a terminology where they would not settle.
-constexpr int kMostTopRounds = 4;
-// The same guard for top's own form, whose rounds each close one more filler.
-constexpr int kMostTopFillerRounds = 64;
-
 namespace {
 
 // After a request stopped at the limit, with no unfolding under way any
@@ -713,6 +758,14 @@ bool unfold_and_normalize_as(MvrKb *kb, MvrSemDesc *description, int32_t subject
   // defined name kept beside its negation) would turn the description into
   // the bottom form for good.
   if (unfolding.failed() && !mvr_kb_request_failed(kb)) return mvr_sem_desc_is_satisfiable(description, bottom);
+  // The negated names' forms are computed before the first other normal
+  // form is settled, since they may add to top's.
+  if (description != top && !mvr_kb_request_failed(kb)) {
+    const MvrEntityPtr *names = nullptr;
+    MvrSemDesc *const *forms = nullptr;
+    uint32_t n = 0;
+    mvr_kb_negated_forms(kb, &names, &forms, &n);
+  }
   const MvrSemDesc *top_form = with_top ? settled_top_form(kb) : nullptr;
   bool satisfiable = true;
   if (!mvr_kb_request_failed(kb) && !mvr_sem_desc_is_normalized(description)) {
@@ -725,12 +778,11 @@ bool unfold_and_normalize_as(MvrKb *kb, MvrSemDesc *description, int32_t subject
       satisfiable = mvr_sem_desc_normalize(description, bottom);
       if (!top_form || !satisfiable) break;
     }
-    // Each round that changes top's form empties at least one more filler.
-    for (int round = 0; satisfiable && description == top && !mvr_kb_request_failed(kb) &&
-                        round < kMostTopFillerRounds &&
-                        empty_impossible_top_fillers(description, description, nullptr, bottom);
-         ++round)
-      satisfiable = mvr_sem_desc_normalize(description, bottom);
+    if (satisfiable && description != top && !mvr_kb_request_failed(kb)) {
+      mvr_kb_close_negations(kb, description);
+      satisfiable = mvr_sem_desc_is_satisfiable(description, bottom);
+    }
+    if (satisfiable && description == top && !mvr_kb_request_failed(kb)) satisfiable = settle_top(top, bottom);
   } else if (!mvr_kb_request_failed(kb)) {
     satisfiable = mvr_sem_desc_is_satisfiable(description, bottom);
   }
@@ -741,6 +793,35 @@ bool unfold_and_normalize_as(MvrKb *kb, MvrSemDesc *description, int32_t subject
 }
 
 }  // namespace
+
+bool mvr_kb_close_top(MvrKb *kb, const MvrEntityPtr *names, MvrSemDesc *const *forms, uint32_t n) {
+  MvrSemDesc *top = top_description(kb);
+  const MvrEntityPtr bottom = kb->vocabulary.bottom;
+  if (n == 0 || !top || mvr_sem_desc_is_bottom(top, bottom)) return false;
+  // Every level of top's form is one that top gives, and each is closed.
+  if (!close_level(top, nullptr, nullptr, names, forms, n, bottom)) return false;
+  // A top that said nothing says something now, as if it had been told so.
+  if (!(kb->flags & mvr::kKbTopDescription)) {
+    mvr_kb_load_post_process_top(kb);
+    return true;
+  }
+  if (mvr_sem_desc_normalize(top, bottom)) settle_top(top, bottom);
+  return true;
+}
+
+void mvr_kb_close_negations(MvrKb *kb, MvrSemDesc *d) {
+  const MvrEntityPtr *names = nullptr;
+  MvrSemDesc *const *forms = nullptr;
+  uint32_t n = 0;
+  const MvrEntityPtr bottom = kb->vocabulary.bottom;
+  if (d == top_description(kb) || !mvr_kb_negated_forms(kb, &names, &forms, &n)) return;
+  const MvrSemDesc *top_form = settled_top_form(kb);
+  // A level made unsatisfiable (it named P) can close more around it.
+  for (int round = 0; round < kMostTopRounds && mvr_sem_desc_is_satisfiable(d, bottom) &&
+                      close_level(d, top_form, nullptr, names, forms, n, bottom);
+       ++round)
+    mvr_sem_desc_normalize(d, bottom);
+}
 
 bool mvr_kb_unfold_and_normalize_as(MvrKb *kb, MvrSemDesc *description, int32_t subject, MvrEntityPtr entity) {
   const mvr::MemoryWatch memory;

@@ -51,3 +51,15 @@ bool mvr_kb_unfold_and_normalize(MvrKb *kb, MvrSemDesc *description);
 // The same for the stored description of a concept or an individual, named
 // by `subject` (an MVR_FAILURE_SUBJECT_ kind) and `entity` in the failure.
 bool mvr_kb_unfold_and_normalize_as(MvrKb *kb, MvrSemDesc *description, int32_t subject, MvrEntityPtr entity);
+
+// Adds to a normal form, at every level top's description does not give, the
+// negations of the terminology's negated names that the level implies
+// (kb/negations.h), and normalizes it again. Top's own form is left as it is.
+void mvr_kb_close_negations(MvrKb *kb, MvrSemDesc *d);
+// Closes every level of top's normal form against the negated names' forms
+// (an unsatisfiable name's negation holds everywhere; a range's level may
+// clash with a name) and settles it again; a top without a description gets
+// one. False, with nothing changed, when nothing was added or top is
+// unsatisfiable. Normal forms computed before a change are stale and must be
+// computed again.
+bool mvr_kb_close_top(MvrKb *kb, const MvrEntityPtr *names, MvrSemDesc *const *forms, uint32_t n);

@@ -160,4 +160,29 @@ class ComplementOfDefinedClassTest {
         assertTrue(m.report().isExact(), m.report().findings().toString());
         assertFalse(negated(m).isEmpty());
     }
+    /**
+     * A complement of a primitive class is implied by whatever cannot meet
+     * the class: with Cat ⊑ Animal (and Kitty ≡ Cat by name), Stone ⊑ ¬Animal
+     * and Rock ⊑ ¬Kitty are both below NotCat ≡ ¬Cat, and s, a Stone, is a
+     * NotCat. (Structural subsumption alone saw neither.)
+     */
+    @Test
+    void whatCannotMeetAClassIsBelowItsComplement() {
+        OWLOntology o = ontology("SubClassOf(:Cat :Animal)", "EquivalentClasses(:Kitty :Cat)",
+                                 "SubClassOf(:Stone ObjectComplementOf(:Animal))",
+                                 "SubClassOf(:Rock ObjectComplementOf(:Kitty))",
+                                 "EquivalentClasses(:NotCat ObjectComplementOf(:Cat))", "ClassAssertion(:Stone :s)");
+        MarvoltReasoner r = new MarvoltReasonerFactory().createReasoner(o);
+        try {
+            assertTrue(r.mapping().report().isExact(), r.mapping().report().summary());
+            r.precomputeInferences(InferenceType.CLASS_HIERARCHY);
+            assertAll(() -> assertEquals("Rock Stone", SynonymAndRangeRegressionTest.names(r.getSubClasses(cls("NotCat"), true))),
+                      () -> assertTrue(r.getTypes(ind("s"), false).containsEntity(cls("NotCat")), "s is a NotCat"),
+                      () -> assertTrue(r.isEntailed(DF.getOWLSubClassOfAxiom(cls("Stone"),
+                                                                             DF.getOWLObjectComplementOf(cls("Kitty")))),
+                                       "Stone below not Kitty"));
+        } finally {
+            r.dispose();
+        }
+    }
 }

@@ -79,9 +79,29 @@ final class Konclude {
     /**
      * The hierarchy Konclude computes for the functional-syntax document.
      * It runs with two worker threads: this version hangs after preprocessing
-     * with a single one.
+     * with a single one. On the few documents it crashes on (a segmentation
+     * fault in its classification), FaCT++ classifies them instead when it is
+     * installed.
      */
     static Hierarchy classify(String document) throws Exception {
+        try {
+            return classifyWithKonclude(document);
+        } catch (Crashed e) {
+            if (!FactPlusPlus.installed()) {
+                throw e;
+            }
+            return FactPlusPlus.classify(document);
+        }
+    }
+
+    /** An oracle killed by a signal. */
+    static final class Crashed extends IllegalStateException {
+        Crashed(String message) {
+            super(message);
+        }
+    }
+
+    private static Hierarchy classifyWithKonclude(String document) throws Exception {
         Path dir = Files.createTempDirectory("marvolt-konclude");
         try {
             Path in = dir.resolve("in.ofn");
@@ -115,6 +135,9 @@ final class Konclude {
         if (!p.waitFor(180, TimeUnit.SECONDS)) {
             p.destroyForcibly().waitFor();
             throw new IllegalStateException(name + " did not finish within 180 s:\n" + Files.readString(log));
+        }
+        if (p.exitValue() > 128) { // 128 + the signal
+            throw new Crashed(name + " crashed (exit " + p.exitValue() + "):\n" + Files.readString(log));
         }
         if (p.exitValue() != 0) {
             throw new IllegalStateException(name + " failed (exit " + p.exitValue() + "):\n" + Files.readString(log));

@@ -2,12 +2,10 @@ package com.velqor.marvolt.owl;
 
 import java.util.ArrayList;
 import java.util.Collections;
-import java.util.HashSet;
 import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Map;
 import java.util.Random;
-import java.util.Set;
 
 /**
  * A small random ontology in functional syntax, inside the fragment the
@@ -30,10 +28,10 @@ import java.util.Set;
  *       member of the earlier class's own definition axiom
  *       ({@code EquivalentClasses(:B :C expr)}).
  * </ul>
- * Negations name only classes whose group of synonyms has neither a
- * definition nor a superclass axiom, disjointness only classes of groups
- * without a definition, and defined classes (with their synonyms) take no superclass
- * axiom: beyond that, the engine's description language cannot hold the
+ * Negations name only classes whose group of synonyms has no definition
+ * (they may have superclass axioms and synonyms), disjointness only classes
+ * of groups without a definition, and defined classes (with their synonyms)
+ * take no superclass axiom: beyond that, the engine's description language cannot hold the
  * ontology exactly. Roles may have a range; individuals get one or two class
  * assertions each.
  *
@@ -66,9 +64,6 @@ final class RandomOntology {
     /** Per defined class: its definition and the synonyms named in the same axiom. */
     private final Map<Integer, String> definitions = new LinkedHashMap<>();
     private final Map<Integer, List<Integer>> definitionMembers = new LinkedHashMap<>();
-    /** Groups with a superclass axiom, and groups some description negates. */
-    private final Set<Integer> told = new HashSet<>();
-    private final Set<Integer> negated = new HashSet<>();
 
     private RandomOntology(int index, long seed, boolean numbersInFillers, boolean beyond) {
         this.ns = "http://example.org/random" + index + "#";
@@ -215,7 +210,7 @@ final class RandomOntology {
         } else {
             axioms.add("EquivalentClasses(" + cls(i) + " " + cls(of) + ")");
         }
-        if (!groupDefined.get(g) && !negated.contains(g) && random.nextBoolean()) {
+        if (!groupDefined.get(g) && random.nextBoolean()) {
             // Only classes made before the group: a later one may name the group.
             primitive(i, g);
         }
@@ -242,9 +237,6 @@ final class RandomOntology {
     /** Superclass axioms of class i over the classes before {@code below}. */
     private void primitive(int i, int below) {
         int count = random.nextInt(3);
-        if (count > 0) {
-            told.add(group.get(i));
-        }
         for (int k = 0; k < count; k++) {
             String sup = conjunction(below, 2, 1 + random.nextInt(3), random.nextInt(20) == 0);
             if (below > 0 && random.nextBoolean()) {
@@ -375,16 +367,11 @@ final class RandomOntology {
         return out.size() == 1 ? out.get(0) : "ObjectIntersectionOf(" + String.join(" ", out) + ")";
     }
 
-    /**
-     * The classes before {@code below} that may be negated: those of groups
-     * with neither a definition nor a superclass axiom. (¬P with P ⊑ D is
-     * beyond structural subsumption: it does not see that X ⊑ ¬P when X
-     * clashes with D.) Once negated, a group takes no superclass axiom.
-     */
+    /** The classes before {@code below} that may be negated: those of groups without a definition. */
     private List<Integer> negatable(int below) {
         List<Integer> out = new ArrayList<>();
         for (int i = 0; i < below; i++) {
-            if (primitiveGroup(i) && !told.contains(group.get(i))) {
+            if (primitiveGroup(i)) {
                 out.add(i);
             }
         }
@@ -392,7 +379,6 @@ final class RandomOntology {
     }
 
     private String negation(int i) {
-        negated.add(group.get(i));
         return "ObjectComplementOf(" + cls(i) + ")";
     }
 
