@@ -6,7 +6,6 @@
 #include "containers/alloc.h"
 #include "containers/vector.h"
 #include "description/sem_desc.h"
-#include "kb/load.h"
 #include "kb/negations.h"
 #include "kb/subsumers.h"
 
@@ -492,14 +491,24 @@ bool empty_impossible_top_fillers(MvrSemDesc *level, const MvrSemDesc *top, cons
 // normal form. Returns whether anything changed; a changed level and the
 // levels around it lose the normalized mark.
 bool close_level(MvrSemDesc *level, const MvrSemDesc *top_form, const RolePath *roles, const MvrEntityPtr *names,
-                 MvrSemDesc *const *forms, uint32_t n, MvrEntityPtr bottom) {
+                 MvrSemDesc *const *forms, uint32_t n, MvrEntityPtr bottom, bool without_top) {
   if (mvr_sem_desc_is_bottom(level, bottom)) return false;
   const bool unfolded = mvr_sem_desc_is_unfolded(level);
   bool changed = false;
-  for (uint32_t k = 0; k < n; ++k)
-    if (forms[k] && !mvr_sem_desc_has_neg(level, names[k]) &&
-        mvr_sem_desc_conjunction_clashes(level, forms[k], bottom) && mvr_sem_desc_add_neg(level, names[k]))
+  for (uint32_t k = 0; k < n; ++k) {
+    if (!forms[k]) continue;
+    // An unsatisfiable name's negation holds everywhere: top's form holds it
+    // when top has one (and top's conjunction brings it to every level),
+    // otherwise it says nothing and goes, so that a filler left empty goes
+    // too (drop_empty_fillers).
+    if (without_top && mvr_sem_desc_is_bottom(forms[k], bottom)) {
+      if (mvr_sem_desc_remove_neg(level, names[k])) changed = true;
+      continue;
+    }
+    if (!mvr_sem_desc_has_neg(level, names[k]) && mvr_sem_desc_conjunction_clashes(level, forms[k], bottom) &&
+        mvr_sem_desc_add_neg(level, names[k]))
       changed = true;
+  }
   for (uint32_t i = 0;; ++i) {
     const MvrUniversalRoleVector *uvs = mvr_sem_desc_get_uvs(level);
     if (!uvs || i >= uvs->count) break;
@@ -512,7 +521,7 @@ bool close_level(MvrSemDesc *level, const MvrSemDesc *top_form, const RolePath *
       mvr_sem_desc_free(given);
       if (given_by_top) continue;
     }
-    if (close_level(r.filler, top_form, &at, names, forms, n, bottom)) changed = true;
+    if (close_level(r.filler, top_form, &at, names, forms, n, bottom, without_top)) changed = true;
   }
   if (changed) mvr_sem_desc_set_normalized(level, false);
   mvr_sem_desc_set_unfolded(level, unfolded);
@@ -797,14 +806,11 @@ bool unfold_and_normalize_as(MvrKb *kb, MvrSemDesc *description, int32_t subject
 bool mvr_kb_close_top(MvrKb *kb, const MvrEntityPtr *names, MvrSemDesc *const *forms, uint32_t n) {
   MvrSemDesc *top = top_description(kb);
   const MvrEntityPtr bottom = kb->vocabulary.bottom;
-  if (n == 0 || !top || mvr_sem_desc_is_bottom(top, bottom)) return false;
+  // Without a description of top, the negations of unsatisfiable names go
+  // from every normal form instead (close_level).
+  if (n == 0 || !top || mvr_sem_desc_is_bottom(top, bottom) || !(kb->flags & mvr::kKbTopDescription)) return false;
   // Every level of top's form is one that top gives, and each is closed.
-  if (!close_level(top, nullptr, nullptr, names, forms, n, bottom)) return false;
-  // A top that said nothing says something now, as if it had been told so.
-  if (!(kb->flags & mvr::kKbTopDescription)) {
-    mvr_kb_load_post_process_top(kb);
-    return true;
-  }
+  if (!close_level(top, nullptr, nullptr, names, forms, n, bottom, false)) return false;
   if (mvr_sem_desc_normalize(top, bottom)) settle_top(top, bottom);
   return true;
 }
@@ -818,9 +824,11 @@ void mvr_kb_close_negations(MvrKb *kb, MvrSemDesc *d) {
   const MvrSemDesc *top_form = settled_top_form(kb);
   // A level made unsatisfiable (it named P) can close more around it.
   for (int round = 0; round < kMostTopRounds && mvr_sem_desc_is_satisfiable(d, bottom) &&
-                      close_level(d, top_form, nullptr, names, forms, n, bottom);
-       ++round)
+                      close_level(d, top_form, nullptr, names, forms, n, bottom, !(kb->flags & mvr::kKbTopDescription));
+       ++round) {
+    drop_empty_fillers(d);
     mvr_sem_desc_normalize(d, bottom);
+  }
 }
 
 bool mvr_kb_unfold_and_normalize_as(MvrKb *kb, MvrSemDesc *description, int32_t subject, MvrEntityPtr entity) {

@@ -58,8 +58,8 @@ bool mvr_kb_unfold_and_normalize_as(MvrKb *kb, MvrSemDesc *description, int32_t 
 void mvr_kb_close_negations(MvrKb *kb, MvrSemDesc *d);
 // Closes every level of top's normal form against the negated names' forms
 // (an unsatisfiable name's negation holds everywhere; a range's level may
-// clash with a name) and settles it again; a top without a description gets
-// one. False, with nothing changed, when nothing was added or top is
+// clash with a name) and settles it again (a top without a description then
+// holds the negations of unsatisfiable names, the flag staying clear). False, with nothing changed, when nothing was added or top is
 // unsatisfiable. Normal forms computed before a change are stale and must be
 // computed again.
 bool mvr_kb_close_top(MvrKb *kb, const MvrEntityPtr *names, MvrSemDesc *const *forms, uint32_t n);
