@@ -77,6 +77,11 @@ public final class OwlEditBenchmark {
         System.out.printf("whole re-map (map, build, close): %.2f ms%n", full / 1e6);
         System.out.printf("%-24s %12s %12s %12s %12s %9s%n", "edit", "add", "remove", "add+flush", "remove+flush",
                           "re-map/edit");
+        // Every path compiled before any is timed.
+        for (OWLAxiom ax : axioms) {
+            edits(manager, o, ax, reps / 4, BufferingMode.NON_BUFFERING);
+            edits(manager, o, ax, reps / 4, BufferingMode.BUFFERING);
+        }
         for (int k = 0; k < kinds.size(); k++) {
             long[][] now = edits(manager, o, axioms.get(k), reps, BufferingMode.NON_BUFFERING);
             long[][] flushed = edits(manager, o, axioms.get(k), reps, BufferingMode.BUFFERING);
