@@ -1,6 +1,7 @@
 // Compact records of the individuals' normal forms (kb/offer_forms.h).
 #include "kb/offer_forms.h"
 
+#include <cstddef>
 #include <cstring>
 #include <new>
 
@@ -51,12 +52,19 @@ Made intern_filler(OfferForms &f, const MvrSemDesc *d, MvrEntityPtr bottom, uint
   const uint64_t key = hash_words(w, words);
   auto known = reinterpret_cast<uintptr_t>(uhmap_get_MvrEntityTable(f.interned, key, nullptr));
   if (known) {
-    const uint32_t *k = f.records.data() + (known - 1);
-    if (form_head(k).words == words && std::memcmp(k, w, sizeof(uint32_t) * words) == 0) {
+    // Compared with the known record's flags, which may say it is shared.
+    auto *k = reinterpret_cast<unsigned char *>(f.records.data() + (known - 1));
+    auto *copy = reinterpret_cast<unsigned char *>(f.records.data() + at);
+    constexpr size_t flags = offsetof(FormHead, flags);
+    const unsigned char own = copy[flags];
+    copy[flags] = k[flags];
+    if (form_head(f.records.data() + (known - 1)).words == words && std::memcmp(k, copy, sizeof(uint32_t) * words) == 0) {
+      k[flags] |= kFormShared;
       f.records.resize(at);  // the copy just written goes again
       id = static_cast<uint32_t>(known - 1);
       return Made::record;
     }
+    copy[flags] = own;
     id = at;  // another filler with the same hash: kept apart
     return Made::record;
   }

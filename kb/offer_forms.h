@@ -45,6 +45,7 @@ static_assert(sizeof(FormHead) == 16 && alignof(FormHead) == 4, "a record head i
 
 constexpr uint8_t kFormBottom = 1;      // the first atom is the bottom handle
 constexpr uint8_t kFormZeroAtMost = 2;  // some at-most number is 0
+constexpr uint8_t kFormShared = 4;      // an interned filler named by more than one record
 
 inline constexpr uint32_t kFormHeadWords = sizeof(FormHead) / 4;
 

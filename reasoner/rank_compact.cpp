@@ -166,10 +166,16 @@ inline uint32_t slot_of(uint32_t filler, const Level &l) {
   return ((filler * 0x9E3779B1u) ^ (l.index * 0x85EBCA77u)) >> 7 & (kMemoSlots - 1);
 }
 
+// A filler named by one record only is scored at once: the memo keeps the
+// shared ones.
 PairScore filler_pair(const Query &q, Memo &memo, uint32_t filler, const Level &l) {
+  PairScore s;
+  if (!(form_head(q.fillers + filler).flags & kFormShared)) {
+    evaluate(q, memo, q.fillers + filler, l, s, false);
+    return s;
+  }
   const uint32_t at = slot_of(filler, l);
   if (memo.slots[at].filler == filler + 1 && memo.slots[at].level == l.index) return memo.slots[at].score;
-  PairScore s;
   evaluate(q, memo, q.fillers + filler, l, s, false);
   memo.slots[at] = Slot{filler + 1, l.index, s};
   return s;
