@@ -53,7 +53,7 @@ void free_individual_entries(MvrEntityTable *individuals) {
 MvrKb *mvr_kb_alloc(MvrVocabulary vocabulary) {
   auto *kb = static_cast<MvrKb *>(mvr::mem_alloc(sizeof(MvrKb)));
   if (!kb) return nullptr;
-  *kb = {0, vocabulary, uhmap_alloc_MvrEntityTable(), uhmap_alloc_MvrEntityTable(), MVR_DEFAULT_MAX_NORMAL_FORM_SIZE, {}, 0, nullptr, nullptr, nullptr, 0};
+  *kb = {0, vocabulary, uhmap_alloc_MvrEntityTable(), uhmap_alloc_MvrEntityTable(), MVR_DEFAULT_MAX_NORMAL_FORM_SIZE, {}, 0, nullptr, nullptr, nullptr, 0, 0};
   if (!kb->concepts || !kb->individuals) {
     uhash_free_MvrEntityTable(kb->concepts);
     uhash_free_MvrEntityTable(kb->individuals);

@@ -174,6 +174,29 @@ Compiled compile_level(Request &q, Repair &r, const Level &l, uint32_t &words, u
   return Compiled::ok;
 }
 
+// Whether every concept's normal form is closed under unfolding, so that an
+// offer's own names add nothing to its normal form. Definitions that reach
+// themselves through fillers can leave normal forms that unfolding again
+// still extends (a name in a filler that turns out unsatisfiable): then only
+// the services, which unfold K and S conjoined, decide whether K fits S.
+// Known once per knowledge base: its terminology does not change.
+bool normal_forms_closed(MvrKb *kb) {
+  if (kb->closed_forms == 0) {
+    // A concept past the size limit is no failure of the ranking: it only
+    // makes the answer no.
+    const MvrFailure before = kb->failure;
+    bool all = true;
+    walk_map(kb->concepts, [&](MvrEntityPtr c, void *) {
+      const MvrSemDesc *nf = mvr_kb_normalized_concept(kb, c);
+      all = nf && closed(kb, nf);
+      return all;
+    });
+    kb->failure = before;
+    kb->closed_forms = all ? 1 : 2;
+  }
+  return kb->closed_forms == 1;
+}
+
 bool has_cycle(const MvrKb *kb) {
   bool cycle = false;
   walk_map(kb->concepts, [&](MvrEntityPtr, void *value) {
@@ -447,7 +470,9 @@ void repair_level(Context &x, const Level &l, Cut &c) {
 
 bool compile_repair(MvrReasoner *, Request &q) {
   q.repair = nullptr;
-  if (!q.simple || !q.trust_closed || q.clash_free || q.contraction_fails || has_cycle(q.kb)) return true;
+  if (!q.simple || !q.trust_closed || q.clash_free || q.contraction_fails || has_cycle(q.kb) ||
+      !normal_forms_closed(q.kb))
+    return true;
   auto *r = q.array<Repair>(1);
   if (!r) return false;
   r->levels = q.array<LevelRepair>(q.levels);

@@ -116,4 +116,8 @@ inline uint32_t find_handle(const Level &l, Kind k, MvrEntityPtr h) {
   }
 }
 
+// Whether x holds what the terminology says about each of its names, at
+// every level (contraction's closed()). May normalize the concepts x names.
+bool closed(MvrKb *kb, const MvrSemDesc *x);
+
 }  // namespace mvr::scan

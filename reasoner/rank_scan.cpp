@@ -499,8 +499,8 @@ bool unique_roles(const V *v) {
   return true;
 }
 
-// Whether x holds what the terminology says about each of its names, at
-// every level (contraction's closed()).
+}  // namespace
+
 bool closed(MvrKb *kb, const MvrSemDesc *x) {
   const MvrEntityPtrVector *atoms = mvr_sem_desc_get_atoms(x);
   for (uint32_t i = 0; i < size_of(atoms); ++i) {
@@ -512,6 +512,8 @@ bool closed(MvrKb *kb, const MvrSemDesc *x) {
     if (!closed(kb, uvs->storage[i].filler)) return false;
   return true;
 }
+
+namespace {
 
 Level *compile_level(Request &q, MvrReasoner *r, const MvrSemDesc *d) {
   auto *l = q.array<Level>(1);

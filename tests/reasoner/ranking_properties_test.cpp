@@ -244,7 +244,13 @@ TEST_F(RankingProperties, SameAsTheServicesOnRandomMarkets) {
 // something (negations, numbers, fillers, at depth), on terminologies with
 // fillers nested once or twice: contraction's repair of what it keeps.
 TEST_F(RankingProperties, RepairsWhatContractionKeeps) {
-  for (uint64_t seed = 0; seed < 1000; ++seed) {
+  // Seed 3099 holds an offer whose filler names a concept that unfolds to
+  // bottom only when unfolded again (its definition reaches itself through a
+  // filler), under a request whose kept at-least needs that filler.
+  std::vector<uint64_t> seeds(1000);
+  for (uint64_t i = 0; i < seeds.size(); ++i) seeds[i] = i;
+  seeds.push_back(3099);
+  for (uint64_t seed : seeds) {
     Market m = random_market(seed, 10, 1 + seed % 2);
     TestProvider source(m.lines);
     ReasonerPtr r = reasoner_of(source);
