@@ -55,9 +55,10 @@ struct MvrKb {
   MvrEntityPtrVector *negated;
   MvrSemDesc **negated_forms;
   uint8_t negated_state;
-  // Whether every concept's normal form holds what unfolding it again would
-  // add: not known (0), yes (1), no (2). Set by the ranking scan.
-  uint8_t closed_forms;
+  // Whether the ranking scan may repair contraction's K itself (no told
+  // cycle, every concept's normal form closed under unfolding): not known
+  // (0), yes (1), no (2).
+  uint8_t repairable;
 };
 
 namespace mvr {

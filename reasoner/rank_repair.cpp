@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include "containers/alloc.h"
 #include "description/sem_desc.h"
 #include "kb/kb.h"
 #include "kb/subsumers.h"
@@ -174,36 +175,32 @@ Compiled compile_level(Request &q, Repair &r, const Level &l, uint32_t &words, u
   return Compiled::ok;
 }
 
-// Whether every concept's normal form is closed under unfolding, so that an
-// offer's own names add nothing to its normal form. Definitions that reach
+// Whether the repair can read the terminology as contraction unfolds it: no
+// told cycle, and every concept's normal form closed under unfolding, so that
+// an offer's own names add nothing to its normal form. Definitions that reach
 // themselves through fillers can leave normal forms that unfolding again
 // still extends (a name in a filler that turns out unsatisfiable): then only
 // the services, which unfold K and S conjoined, decide whether K fits S.
-// Known once per knowledge base: its terminology does not change.
-bool normal_forms_closed(MvrKb *kb) {
-  if (kb->closed_forms == 0) {
+// Known once per knowledge base, as its terminology does not change; not kept
+// when memory ran out while finding it.
+bool terminology_repairable(MvrKb *kb) {
+  if (kb->repairable == 0) {
     // A concept past the size limit is no failure of the ranking: it only
     // makes the answer no.
     const MvrFailure before = kb->failure;
+    const MemoryWatch memory;
     bool all = true;
-    walk_map(kb->concepts, [&](MvrEntityPtr c, void *) {
+    walk_map(kb->concepts, [&](MvrEntityPtr c, void *value) {
+      if (static_cast<const MvrConceptEntry *>(value)->subsumers.flags & kCycle) return all = false;
       const MvrSemDesc *nf = mvr_kb_normalized_concept(kb, c);
       all = nf && closed(kb, nf);
       return all;
     });
     kb->failure = before;
-    kb->closed_forms = all ? 1 : 2;
+    if (memory.failed()) return false;
+    kb->repairable = all ? 1 : 2;
   }
-  return kb->closed_forms == 1;
-}
-
-bool has_cycle(const MvrKb *kb) {
-  bool cycle = false;
-  walk_map(kb->concepts, [&](MvrEntityPtr, void *value) {
-    cycle = static_cast<const MvrConceptEntry *>(value)->subsumers.flags & kCycle;
-    return !cycle;
-  });
-  return cycle;
+  return kb->repairable == 1;
 }
 
 // ---- Reading K with its names unfolded ----
@@ -470,8 +467,7 @@ void repair_level(Context &x, const Level &l, Cut &c) {
 
 bool compile_repair(MvrReasoner *, Request &q) {
   q.repair = nullptr;
-  if (!q.simple || !q.trust_closed || q.clash_free || q.contraction_fails || has_cycle(q.kb) ||
-      !normal_forms_closed(q.kb))
+  if (!q.simple || !q.trust_closed || q.clash_free || q.contraction_fails || !terminology_repairable(q.kb))
     return true;
   auto *r = q.array<Repair>(1);
   if (!r) return false;

@@ -13,9 +13,9 @@
 // over that level (a projection). K with its names unfolded is then the cut
 // with those projections merged, and it fits S when it is compatible with S.
 //
-// The repair is compiled only where that reading is exact: normal forms
-// closed under unfolding (no description of top), no told cycle in the
-// terminology, every level of the request unfolded, no name at a level that
+// The repair is compiled only where that reading is exact: no description
+// of top, every concept's normal form closed under unfolding, no told cycle
+// in the terminology, every level of the request unfolded, no name at a level that
 // is defined, unsatisfiable or outside its level's projection, no filler in
 // bottom form. Otherwise the offers that need the repair go to the services.
 #pragma once

@@ -193,7 +193,7 @@ class RankingProperties : public ::testing::Test {
 };
 
 TEST_F(RankingProperties, SameAsTheServicesOnRandomMarkets) {
-  for (uint64_t seed = 0; seed < 40; ++seed) {
+  for (uint64_t seed = 0; seed < 400; ++seed) {
     Market m = random_market(seed, 30);
     TestProvider source(m.lines);
     ReasonerPtr r = reasoner_of(source);
@@ -247,10 +247,7 @@ TEST_F(RankingProperties, RepairsWhatContractionKeeps) {
   // Seed 3099 holds an offer whose filler names a concept that unfolds to
   // bottom only when unfolded again (its definition reaches itself through a
   // filler), under a request whose kept at-least needs that filler.
-  std::vector<uint64_t> seeds(1000);
-  for (uint64_t i = 0; i < seeds.size(); ++i) seeds[i] = i;
-  seeds.push_back(3099);
-  for (uint64_t seed : seeds) {
+  for (uint64_t seed = 0; seed < 3200; ++seed) {
     Market m = random_market(seed, 10, 1 + seed % 2);
     TestProvider source(m.lines);
     ReasonerPtr r = reasoner_of(source);
